@@ -1,0 +1,25 @@
+// Scanners for one contiguous piece of a range. Each returns the largest
+// cycle length over [lo, hi] and the lowest N reaching it, exactly as the
+// ordered step-by-step scan would.
+#pragma once
+
+#include <cstdint>
+
+#include "hailstone/cycle.h"
+
+namespace hailstone::detail {
+
+using ChunkScanner = RangeResult (*)(int64_t lo, int64_t hi);
+
+RangeResult ScanPlain(int64_t lo, int64_t hi);
+
+// The scanner that a kernel choice stands for on this processor.
+ChunkScanner SelectScanner(Kernel kernel);
+
+// The larger result wins; of equal lengths the lower N does.
+inline RangeResult Merge(const RangeResult& a, const RangeResult& b) {
+  if (b.largest > a.largest || (b.largest == a.largest && b.at < a.at)) return b;
+  return a;
+}
+
+}  // namespace hailstone::detail
