@@ -26,3 +26,19 @@ ChunkScanner SelectScanner(Kernel kernel) {
 }
 
 }  // namespace hailstone::detail
+
+namespace hailstone {
+
+std::vector<Kernel> SupportedKernels() { return {Kernel::kPlain}; }
+
+const char* KernelName(Kernel kernel) {
+  switch (kernel) {
+    case Kernel::kAuto:
+      return "auto";
+    case Kernel::kPlain:
+      return "plain";
+  }
+  return "unknown";
+}
+
+}  // namespace hailstone

@@ -123,20 +123,18 @@ TEST_P(RangeSearch, ResultAcrossZeroStartsAtLowestBound) {
 }
 
 std::string ConfigName(const ::testing::TestParamInfo<Config>& info) {
-  const char* kernel = "Auto";
-  switch (std::get<0>(info.param)) {
-    case Kernel::kAuto:
-      kernel = "Auto";
-      break;
-    case Kernel::kPlain:
-      kernel = "Plain";
-      break;
-  }
-  return std::string(kernel) + "_" + std::to_string(std::get<1>(info.param)) + "threads";
+  return std::string(KernelName(std::get<0>(info.param))) + "_" +
+         std::to_string(std::get<1>(info.param)) + "threads";
+}
+
+std::vector<Kernel> KernelsUnderTest() {
+  std::vector<Kernel> kernels = SupportedKernels();
+  kernels.push_back(Kernel::kAuto);
+  return kernels;
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, RangeSearch,
-                         ::testing::Combine(::testing::Values(Kernel::kPlain, Kernel::kAuto),
+                         ::testing::Combine(::testing::ValuesIn(KernelsUnderTest()),
                                             ::testing::Values(1u, 2u, 3u, 8u)),
                          ConfigName);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace hailstone {
 
@@ -29,6 +30,11 @@ enum class Kernel {
   kAuto,   // the fastest this processor runs
   kPlain,  // CycleLength for every N, one after the other
 };
+
+// Every kernel that this build can run on this processor, kAuto excluded,
+// and a short stable name for each (for tests, benchmarks and messages).
+std::vector<Kernel> SupportedKernels();
+const char* KernelName(Kernel kernel);
 
 struct SearchOptions {
   // Threads to spread a wide range over; 0 means every hardware thread.
