@@ -1,0 +1,15 @@
+// Start-up: the application object, the main window, the message loop.
+// The program takes no arguments of its own (Qt's own are left to Qt).
+#include "application.h"
+#include "tform1.h"
+
+int main(int argc, char** argv) {
+  hailstone::ui::Application::PrepareScreenScaling();
+  hailstone::ui::Application application(argc, argv);
+  TForm1 form;
+  Form1 = &form;
+  form.show();
+  const int status = application.exec();
+  Form1 = nullptr;
+  return status;
+}
