@@ -19,6 +19,7 @@
 #include "controls.h"
 #include "hailstone/search_command.h"
 #include "hailstone/ui/layout.h"
+#include "layout_qt.h"
 
 TForm1* Form1 = nullptr;
 
@@ -27,31 +28,14 @@ namespace {
 using hailstone::ui::ClickableLabel;
 using hailstone::ui::ControlKind;
 using hailstone::ui::ControlSpec;
-using hailstone::ui::FontSpec;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
-using hailstone::ui::Rgb;
 using hailstone::ui::Scale;
 using hailstone::ui::Text;
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
-
-QFont ToQFont(const FontSpec& spec, int ppi) {
-  QFont font(ToQString(spec.family));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(Scale(spec.pixelHeight, ppi));
-  font.setBold(spec.bold);
-  font.setUnderline(spec.underline);
-  return font;
-}
-
-QRect ToQRect(const hailstone::ui::Rect& r, int ppi) {
-  return QRect(Scale(r.left, ppi), Scale(r.top, ppi), Scale(r.width, ppi), Scale(r.height, ppi));
-}
+using hailstone::ui::ToQColor;
+using hailstone::ui::ToQFont;
+using hailstone::ui::ToQRect;
+using hailstone::ui::ToQString;
 
 QString TextOf(const ControlSpec& spec) {
   switch (spec.textSource) {
@@ -77,6 +61,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, int ppi) {
   switch (spec.kind) {
     case ControlKind::kStaticText: {
       auto* label = new ClickableLabel(text, parent);
+      label->setTextFormat(Qt::PlainText);
       label->setAlignment(Qt::AlignCenter);
       label->setCursor(Qt::PointingHandCursor);
       QPalette palette = label->palette();
@@ -96,9 +81,12 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, int ppi) {
       control = memo;
       break;
     }
-    case ControlKind::kLabel:
-      control = new QLabel(text, parent);
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(text, parent);
+      label->setTextFormat(Qt::PlainText);
+      control = label;
       break;
+    }
     case ControlKind::kButton: {
       auto* button = new hailstone::ui::PushButton(text, parent);
       button->setAutoDefault(false);

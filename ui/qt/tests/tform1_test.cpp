@@ -21,6 +21,7 @@
 #include "application.h"
 #include "controls.h"
 #include "hailstone/ui/layout.h"
+#include "layout_qt.h"
 
 namespace {
 
@@ -29,14 +30,8 @@ using hailstone::ui::ControlSpec;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Scale;
-
-QString ToQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QRect Scaled(const hailstone::ui::Rect& r, int ppi) {
-  return QRect(Scale(r.left, ppi), Scale(r.top, ppi), Scale(r.width, ppi), Scale(r.height, ppi));
-}
+using hailstone::ui::ToQRect;
+using hailstone::ui::ToQString;
 
 // Stands in for the system's handler of web addresses.
 class UrlCatcher : public QObject {
@@ -151,7 +146,7 @@ void TForm1Test::GeometryFollowsTheTable() {
     const auto* w = form_->findChild<QWidget*>(ToQString(spec.name));
     QVERIFY2(w, spec.name.data());
     QCOMPARE(w->parentWidget(), form_.get());
-    const QRect stored = Scaled(spec.bounds, ppi_);
+    const QRect stored = ToQRect(spec.bounds, ppi_);
     if (spec.kind == ControlKind::kLabel) {
       // Captions size themselves to their text; where they stand is stored.
       QCOMPARE(w->pos(), stored.topLeft());
@@ -211,7 +206,11 @@ void TForm1Test::ControlSettings() {
   QCOMPARE(form.StaticText1->alignment(), Qt::AlignCenter);
   QCOMPARE(form.StaticText1->cursor().shape(), Qt::PointingHandCursor);
   QCOMPARE(form.StaticText1->focusPolicy(), Qt::NoFocus);
-  for (QLabel* label : {form.Label1, form.Label2}) QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+  for (QLabel* label : {form.Label1, form.Label2, static_cast<QLabel*>(form.StaticText1)}) {
+    // Captions are shown as they are, never read as markup.
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+  }
 
   for (QPlainTextEdit* memo : {form.Memo1, form.Memo2}) {
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);

@@ -1,0 +1,33 @@
+// The layout table's values as Qt types, scaled to a screen's density.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <string_view>
+
+#include "hailstone/ui/layout.h"
+
+namespace hailstone::ui {
+
+inline QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+inline QRect ToQRect(const Rect& r, int ppi) {
+  return QRect(Scale(r.left, ppi), Scale(r.top, ppi), Scale(r.width, ppi), Scale(r.height, ppi));
+}
+
+inline QFont ToQFont(const FontSpec& spec, int ppi) {
+  QFont font(ToQString(spec.family));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(Scale(spec.pixelHeight, ppi));
+  font.setBold(spec.bold);
+  font.setUnderline(spec.underline);
+  return font;
+}
+
+}  // namespace hailstone::ui
