@@ -1,5 +1,5 @@
 // Starts the real program on the X server in DISPLAY, waits for its window
-// to be mapped with the right title, size and place, closes it the way a
+// to be mapped with the right title, size, place and icon, closes it the way a
 // window manager's close button does, and expects exit status 0.
 //
 //   x11_smoke PROGRAM WIDTH HEIGHT
@@ -39,6 +39,31 @@ std::string TitleOf(Display* display, Window window) {
     XFree(data);
   }
   return title;
+}
+
+// Whether the window offers the window manager a 32 x 32 icon: the
+// property holds width, height and then width * height pixels, per size.
+bool Has32PixelIcon(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      !data) {
+    return false;
+  }
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  bool found = false;
+  for (unsigned long i = 0; i + 2 <= count && !found;) {
+    const unsigned long w = values[i];
+    const unsigned long h = values[i + 1];
+    found = w == 32 && h == 32;
+    i += 2 + w * h;
+  }
+  XFree(data);
+  return found;
 }
 
 std::optional<Window> FindWindow(Display* display, Window root) {
@@ -110,6 +135,7 @@ int main(int argc, char** argv) {
   const int dx = 2 * attributes.x + attributes.width - screen.width;
   const int dy = 2 * attributes.y + attributes.height - screen.height;
   if (std::abs(dx) > 2 || std::abs(dy) > 2) return Fail("window is not centred", child);
+  if (!Has32PixelIcon(display, *window)) return Fail("window has no 32 x 32 icon", child);
 
   // What a window manager sends when the user clicks the close button.
   XEvent close;
