@@ -19,17 +19,23 @@ RangeResult ScanPlain(int64_t lo, int64_t hi) {
 ChunkScanner SelectScanner(Kernel kernel) {
   switch (kernel) {
     case Kernel::kPlain:
+      return &ScanPlain;
+    case Kernel::kScalar:
+      return &ScanScalar;
+    case Kernel::kInterleaved:
     case Kernel::kAuto:
       break;
   }
-  return &ScanPlain;
+  return &ScanInterleaved;
 }
 
 }  // namespace hailstone::detail
 
 namespace hailstone {
 
-std::vector<Kernel> SupportedKernels() { return {Kernel::kPlain}; }
+std::vector<Kernel> SupportedKernels() {
+  return {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
+}
 
 const char* KernelName(Kernel kernel) {
   switch (kernel) {
@@ -37,6 +43,10 @@ const char* KernelName(Kernel kernel) {
       return "auto";
     case Kernel::kPlain:
       return "plain";
+    case Kernel::kScalar:
+      return "scalar";
+    case Kernel::kInterleaved:
+      return "interleaved";
   }
   return "unknown";
 }

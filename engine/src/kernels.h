@@ -12,6 +12,8 @@ namespace hailstone::detail {
 using ChunkScanner = RangeResult (*)(int64_t lo, int64_t hi);
 
 RangeResult ScanPlain(int64_t lo, int64_t hi);
+RangeResult ScanScalar(int64_t lo, int64_t hi);
+RangeResult ScanInterleaved(int64_t lo, int64_t hi);
 
 // The scanner that a kernel choice stands for on this processor.
 ChunkScanner SelectScanner(Kernel kernel);

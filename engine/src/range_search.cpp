@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include "hailstone/cycle.h"
 #include "kernels.h"
+#include "workers.h"
 
 namespace hailstone {
 namespace {
@@ -15,7 +15,7 @@ constexpr uint64_t kChunkSize = uint64_t{1} << 16;
 
 unsigned ThreadCount(const SearchOptions& options, uint64_t chunks) {
   unsigned threads = options.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = detail::HardwareThreads();
   return static_cast<unsigned>(std::min<uint64_t>(threads, chunks));
 }
 
@@ -55,14 +55,7 @@ RangeResult SearchRange(int32_t first, int32_t second, const SearchOptions& opti
   };
 
   std::vector<RangeResult> partial(threads);
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-      helpers.emplace_back([&, t] { partial[t] = work(false); });
-    }
-    partial[0] = work(true);
-  }
+  detail::RunOnThreads(threads, [&](unsigned t) { partial[t] = work(t == 0); });
   if (options.progress) options.progress(total, total);
 
   RangeResult best = partial[0];

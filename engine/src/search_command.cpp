@@ -9,10 +9,10 @@ namespace hailstone {
 std::string FormatResultLine(int32_t low, int32_t high, int32_t largest, int32_t at) {
   // Longest case: four 11-character numbers and 44 characters of text.
   char line[128];
-  const int length = std::snprintf(line, sizeof line,
-                                   "Between %d and %d the max cycle length is %d for N=%d",
-                                   static_cast<int>(low), static_cast<int>(high),
-                                   static_cast<int>(largest), static_cast<int>(at));
+  const int length =
+      std::snprintf(line, sizeof line, "Between %d and %d the max cycle length is %d for N=%d",
+                    static_cast<int>(low), static_cast<int>(high), static_cast<int>(largest),
+                    static_cast<int>(at));
   return std::string(line, static_cast<size_t>(length));
 }
 

@@ -27,12 +27,15 @@ struct RangeResult {
 
 // How one range is scanned. The result never depends on any of these.
 enum class Kernel {
-  kAuto,   // the fastest this processor runs
-  kPlain,  // CycleLength for every N, one after the other
+  kAuto,         // the fastest this processor runs
+  kPlain,        // CycleLength for every N, one after the other
+  kScalar,       // one N at a time, runs of halvings merged
+  kInterleaved,  // several N side by side in one thread, merged steps
 };
 
 // Every kernel that this build can run on this processor, kAuto excluded,
 // and a short stable name for each (for tests, benchmarks and messages).
+// Asking for a kernel the processor cannot run gets the kAuto choice.
 std::vector<Kernel> SupportedKernels();
 const char* KernelName(Kernel kernel);
 
