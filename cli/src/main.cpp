@@ -15,8 +15,13 @@
 #include "hailstone/bound.h"
 #include "hailstone/cycle.h"
 #include "hailstone/search_command.h"
+#include "line_reader.h"
+#include "pair_line.h"
+#include "quote.h"
 
 namespace {
+
+using hailstone::cli::Quote;
 
 constexpr const char* kName = "hailstone-cli";
 constexpr unsigned kMaxThreads = 1024;
@@ -47,26 +52,6 @@ constexpr const char* kUsageText =
     "\n"
     "Exit status: 0 on success, 1 if a line of input was malformed or output\n"
     "failed, 2 for a bad argument.\n";
-
-// Shows a piece of outside input in a message without letting control
-// characters, invalid UTF-8 or sheer length through to the terminal.
-std::string Quote(std::string_view text) {
-  constexpr size_t kShown = 60;
-  std::string out = "'";
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7f && c != '\\' && c != '\'') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    }
-  }
-  if (text.size() > kShown) out += "...";
-  out += "'";
-  return out;
-}
 
 void Complain(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
@@ -117,8 +102,9 @@ class ProgressLine {
     }
     last_ = now;
     shown_ = true;
-    std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName, 100.0 * static_cast<double>(done) /
-                 static_cast<double>(total), static_cast<unsigned long long>(total));
+    std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName,
+                 100.0 * static_cast<double>(done) / static_cast<double>(total),
+                 static_cast<unsigned long long>(total));
     std::fflush(stderr);
   }
 
@@ -148,63 +134,6 @@ bool ParseThreads(std::string_view text, unsigned& threads) {
   return true;
 }
 
-// Reads standard input a line at a time, without keeping more of an
-// overlong line than the limit.
-class LineReader {
- public:
-  // False at the end of input. tooLong marks a line cut at the limit.
-  bool Next(std::string& line, bool& tooLong) {
-    line.clear();
-    tooLong = false;
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_) {
-        const size_t got = std::fread(buffer_, 1, sizeof buffer_, stdin);
-        if (got == 0) return any;
-        pos_ = 0;
-        end_ = got;
-      }
-      any = true;
-      const char* start = buffer_ + pos_;
-      const void* nl = std::memchr(start, '\n', end_ - pos_);
-      const size_t take =
-          nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : end_ - pos_;
-      if (!tooLong) {
-        if (line.size() + take > kMaxLineBytes) {
-          tooLong = true;
-          line.append(start, kMaxLineBytes - line.size());
-        } else {
-          line.append(start, take);
-        }
-      }
-      pos_ += take;
-      if (nl) {
-        ++pos_;
-        return true;
-      }
-    }
-  }
-
-  bool Failed() const { return std::ferror(stdin) != 0; }
-
- private:
-  char buffer_[1 << 16];
-  size_t pos_ = 0;
-  size_t end_ = 0;
-};
-
-std::vector<std::string_view> SplitBlanks(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
 int RunFilter(const hailstone::SearchOptions& base) {
   Output out;
   ProgressLine progress;
@@ -214,38 +143,40 @@ int RunFilter(const hailstone::SearchOptions& base) {
   const bool interactive = isatty(STDIN_FILENO) == 1 || isatty(STDOUT_FILENO) == 1;
 
   int status = kOk;
-  LineReader reader;
+  int readError = 0;  // errno of a failed read, kept before anything else can change it
+  hailstone::cli::LineReader reader(
+      [&readError](char* buffer, size_t size) {
+        const size_t got = std::fread(buffer, 1, size, stdin);
+        if (got == 0 && std::ferror(stdin) != 0 && readError == 0) readError = errno;
+        return got;
+      },
+      kMaxLineBytes);
   std::string line;
   bool tooLong = false;
   for (uint64_t number = 1; reader.Next(line, tooLong); ++number) {
+    if (readError != 0) break;  // a line cut short by a failed read is no pair to answer
     if (tooLong) {
-      Complain("line " + std::to_string(number) + ": longer than " +
-               std::to_string(kMaxLineBytes) + " bytes: " + Quote(line));
+      Complain("line " + std::to_string(number) + ": longer than " + std::to_string(kMaxLineBytes) +
+               " bytes: " + Quote(line));
       status = kFailed;
       continue;
     }
-    std::string_view text = line;
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    const std::vector<std::string_view> words = SplitBlanks(text);
-    if (words.empty()) continue;
-
-    int32_t i = 0;
-    int32_t j = 0;
-    if (words.size() != 2 || !hailstone::TryParseBound(words[0], i) ||
-        !hailstone::TryParseBound(words[1], j)) {
+    const hailstone::cli::PairLine pair = hailstone::cli::ParsePairLine(line);
+    if (pair.kind == hailstone::cli::LineKind::kBlank) continue;
+    if (pair.kind == hailstone::cli::LineKind::kMalformed) {
       Complain("line " + std::to_string(number) + ": expected two integer bounds, got " +
-               Quote(text));
+               Quote(pair.text));
       status = kFailed;
       continue;
     }
     progress.Restart();
-    const hailstone::RangeResult result = hailstone::SearchRange(i, j, options);
-    const std::string answer = std::to_string(i) + ' ' + std::to_string(j) + ' ' +
+    const hailstone::RangeResult result = hailstone::SearchRange(pair.i, pair.j, options);
+    const std::string answer = std::to_string(pair.i) + ' ' + std::to_string(pair.j) + ' ' +
                                std::to_string(result.largest) + '\n';
     if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
   }
-  if (reader.Failed()) {
-    Complain(std::string("cannot read input: ") + std::strerror(errno));
+  if (std::ferror(stdin) != 0) {
+    Complain(std::string("cannot read input: ") + std::strerror(readError));
     status = kFailed;
   }
   if (!out.Flush()) return kFailed;
@@ -272,27 +203,29 @@ int RunOnce(std::string_view lowText, std::string_view highText,
   return kOk;
 }
 
+// Help and version go through the same checked output as answers, so a
+// full disk is reported there too.
+int Show(std::string_view text) {
+  Output out;
+  return out.Write(text) && out.Flush() ? kOk : kFailed;
+}
+
 int Run(int argc, char** argv) {
   hailstone::SearchOptions options;
   std::vector<std::string_view> bounds;
   bool optionsEnded = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
-    if (optionsEnded || !arg.starts_with("--") ) {
+    if (optionsEnded || !arg.starts_with("--")) {
       // "-5" and "-$10" are bounds, not options.
-      if (!optionsEnded && (arg == "-h")) {
-        std::fputs(kUsageText, stdout);
-        return std::fflush(stdout) == 0 ? kOk : kFailed;
-      }
+      if (!optionsEnded && (arg == "-h")) return Show(kUsageText);
       bounds.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help") {
-      std::fputs(kUsageText, stdout);
-      return std::fflush(stdout) == 0 ? kOk : kFailed;
+      return Show(kUsageText);
     } else if (arg == "--version") {
-      std::printf("%s %s\n", kName, HAILSTONE_VERSION);
-      return std::fflush(stdout) == 0 ? kOk : kFailed;
+      return Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
     } else if (arg == "--threads" || arg.starts_with("--threads=")) {
       std::string_view value;
       if (arg == "--threads") {
@@ -317,8 +250,9 @@ int Run(int argc, char** argv) {
 
   if (bounds.empty()) return RunFilter(options);
   if (bounds.size() != 2) {
-    Complain("expected two bounds, LOW and HIGH, or none to read pairs from standard input"
-             " (see --help)");
+    Complain(
+        "expected two bounds, LOW and HIGH, or none to read pairs from standard input"
+        " (see --help)");
     return kUsage;
   }
   return RunOnce(bounds[0], bounds[1], options);

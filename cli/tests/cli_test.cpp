@@ -7,6 +7,8 @@
 
 namespace {
 
+using std::literals::string_literals::operator""s;
+
 struct LineCase {
   std::vector<std::string> args;
   std::string out;
@@ -22,9 +24,13 @@ TEST(Cli, PrintsTheResultLine) {
       {{"--threads", "3", "1", "1000000"},
        "Between 1 and 1000000 the max cycle length is 525 for N=837799\n"},
       {{"--threads=1", "13", "12"}, "Between 13 and 12 the max cycle length is 10 for N=12\n"},
+      {{"--threads", "1024", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{" 10", " 1"}, "Between 10 and 1 the max cycle length is 20 for N=9\n"},
       {{"2147483640", "2147483647"},
        "Between 2147483640 and 2147483647 the max cycle length is 451 for N=2147483644\n"},
+      {{"-2147483648", "-2147483648"},
+       "Between -2147483648 and -2147483648 the max cycle length is 1 for N=-2147483648\n"},
+      {{"$FFFFFFFF", "1"}, "Between -1 and 1 the max cycle length is 1 for N=-1\n"},
   };
   for (const LineCase& c : cases) {
     const ProcessResult r = RunCli(c.args);
@@ -43,17 +49,34 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
   const ErrorCase cases[] = {
       {{"abc", "5"}, "'abc' is not a valid integer bound"},
       {{"1", "10 "}, "'10 ' is not a valid integer bound"},
-      {{"2147483648", "1"}, "'2147483648' is not a valid integer bound"},
       {{"1", ""}, "'' is not a valid integer bound"},
       {{"1", "\t2"}, "'\\x092' is not a valid integer bound"},
+      // Just past the 32-bit range, either way, in either base.
+      {{"2147483648", "1"}, "'2147483648' is not a valid integer bound"},
+      {{"-2147483649", "1"}, "'-2147483649' is not a valid integer bound"},
+      {{"1", "$100000000"}, "'$100000000' is not a valid integer bound"},
+      {{"4294967296", "1"}, "'4294967296' is not a valid integer bound"},
+      {{"99999999999999999999999999", "1"}, "'99999999999999999999999999' is not"},
+      // Bytes that are no text at all: shown escaped, never passed through.
+      {{"\xff\xfe", "1"}, "'\\xff\\xfe' is not a valid integer bound"},
+      {{"1", "\xc3\x28"}, "'\\xc3(' is not a valid integer bound"},
+      {{"1", "\x1b[2J"}, "'\\x1b[2J' is not a valid integer bound"},
+      {{"1", std::string(100000, '9')}, "'" + std::string(60, '9') + "...' is not"},
       {{"1"}, "expected two bounds"},
       {{"1", "2", "3"}, "expected two bounds"},
       {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate'"},
+      {{"--\xff", "1", "2"}, "unknown option '--\\xff'"},
       {{"--threads"}, "--threads needs a number"},
       {{"--threads", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
       {{"--threads", "-1", "1", "2"}, "not '-1'"},
       {{"--threads", "abc", "1", "2"}, "not 'abc'"},
+      {{"--threads", "1025", "1", "2"}, "not '1025'"},
       {{"--threads=99999999999", "1", "2"}, "not '99999999999'"},
+      {{"--threads=18446744073709551617", "1", "2"}, "not '18446744073709551617'"},
+      {{"--threads=", "1", "2"}, "not ''"},
+      {{"--threads", "+4", "1", "2"}, "not '+4'"},
+      {{"--threads", "4 ", "1", "2"}, "not '4 '"},
+      {{"--threads", "\xff", "1", "2"}, "not '\\xff'"},
   };
   for (const ErrorCase& c : cases) {
     const ProcessResult r = RunCli(c.args);
@@ -61,6 +84,7 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
     EXPECT_EQ(r.out, "") << c.errPart;
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "short: " << r.err;
   }
 }
 
@@ -74,7 +98,8 @@ TEST(Cli, HelpAndVersion) {
 }
 
 TEST(CliFilter, AnswersEachPairInJudgeFormat) {
-  const ProcessResult r = RunCli({}, "1 10\n100 200\r\n\n   \n201\t210\n  900   1000  \n1000 900\n$1 x64\n");
+  const ProcessResult r =
+      RunCli({}, "1 10\n100 200\r\n\n   \n201\t210\n  900   1000  \n1000 900\n$1 x64\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "1 10 20\n100 200 125\n201 210 89\n900 1000 174\n1000 900 174\n1 100 119\n");
   EXPECT_EQ(r.err, "");
@@ -90,19 +115,141 @@ TEST(CliFilter, ReportsMalformedLinesAndGoesOn) {
   EXPECT_EQ(r.err.find("line 5"), std::string::npos);
 }
 
-TEST(CliFilter, OverlongLineIsReportedNotKept) {
-  std::string input = "1 2\n" + std::string(3u << 20, '7') + "\n3 4\n";
-  const ProcessResult r = RunCli({}, input);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "1 2 2\n3 4 8\n");
-  EXPECT_NE(r.err.find("line 2: longer than"), std::string::npos);
-  EXPECT_LT(r.err.size(), 200u);
+std::string ManyNumbers(int count) {
+  std::string line;
+  for (int n = 1; n <= count; ++n) line += std::to_string(n) + ' ';
+  return line;
 }
 
-TEST(Cli, FullOutputIsAnError) {
-  const ProcessResult r = RunCli({"1", "100"}, "", "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot write output"), std::string::npos);
+struct HostileLines {
+  const char* what;
+  std::string input;
+  std::string out;                    // the answers to the good lines, nothing else
+  std::vector<std::string> errParts;  // each bad line reported by number and text
+};
+
+TEST(CliFilter, HostileLinesAreReportedAndTheGoodOnesAnswered) {
+  const HostileLines cases[] = {
+      {"NUL bytes",
+       "1\0 2\n1 2\0\n\0\n3 4\n"s,
+       "3 4 8\n",
+       {"line 1: expected two integer bounds, got '1\\x00 2'", "line 2: got '1 2\\x00'",
+        "line 3: got '\\x00'"}},
+      {"invalid UTF-8 and control bytes",
+       "\xff\xfe 1\n1 \xc3\x28\n1\v2\n\x1b[2J 1\n5 6\n",
+       "5 6 9\n",
+       {"line 1: got '\\xff\\xfe 1'", "line 2: got '1 \\xc3('", "line 3: got '1\\x0b2'",
+        "line 4: got '\\x1b[2J 1'"}},
+      {"just past the 32-bit range",
+       "2147483648 1\n1 -2147483649\n$100000000 1\n4294967296 5\n"
+       "2147483647 2147483647\n-2147483648 -2147483648\n",
+       "2147483647 2147483647 451\n-2147483648 -2147483648 1\n",
+       {"line 1: got '2147483648 1'", "line 2: got '1 -2147483649'", "line 3: got '$100000000 1'",
+        "line 4: got '4294967296 5'"}},
+      {"many numbers on a line",
+       ManyNumbers(100000) + "\n5 6\n",
+       "5 6 9\n",
+       {"line 1: got '" + ManyNumbers(100000).substr(0, 60) + "...'"}},
+      {"one carriage return is dropped, not two",
+       "1 2\r\r\n1 2\r\n",
+       "1 2 2\n",
+       {"line 1: got '1 2\\x0d'"}},
+  };
+  for (const HostileLines& c : cases) {
+    const ProcessResult r = RunCli({}, c.input);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    for (const std::string& part : c.errParts) {
+      // "line N: got" stands for "line N: expected two integer bounds, got".
+      std::string full = part;
+      const size_t got = full.find(": got ");
+      if (got != std::string::npos) full.replace(got, 6, ": expected two integer bounds, got ");
+      EXPECT_NE(r.err.find(full), std::string::npos) << c.what << ": " << full << "\n" << r.err;
+    }
+    size_t lines = 0;
+    for (char ch : r.err) lines += ch == '\n';
+    EXPECT_EQ(lines, c.errParts.size()) << c.what << ": one line per bad line\n" << r.err;
+    EXPECT_LT(r.err.size(), 400 * c.errParts.size()) << c.what;
+  }
+}
+
+struct LongLine {
+  const char* what;
+  std::string input;
+  int status;
+  std::string out;
+  std::string errPart;
+};
+
+TEST(CliFilter, OverlongLinesAreReportedNotKept) {
+  constexpr size_t kLimit = size_t{1} << 20;
+  constexpr size_t kTenMegabytes = 10'000'000;
+  const LongLine cases[] = {
+      {"10 MB of digits", "1 2\n" + std::string(kTenMegabytes, '7') + "\n3 4\n", 1,
+       "1 2 2\n3 4 8\n", "line 2: longer than 1048576 bytes: '777"},
+      {"10 MB of NUL bytes, last line without a break", "1 2\n" + std::string(kTenMegabytes, '\0'),
+       1, "1 2 2\n", "line 2: longer than 1048576 bytes: '\\x00\\x00"},
+      {"exactly at the limit", std::string(kLimit - 3, ' ') + "1 2\n", 0, "1 2 2\n", ""},
+      {"one byte past the limit", std::string(kLimit - 2, ' ') + "1 2\n5 6\n", 1, "5 6 9\n",
+       "line 1: longer than 1048576 bytes: '   "},
+  };
+  const long baselineKb = RunCli({}, "1 2\n").maxRssKb;
+  for (const LongLine& c : cases) {
+    const ProcessResult r = RunCli({}, c.input);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    if (c.errPart.empty()) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_LT(r.err.size(), 400u) << c.what;  // 60 bytes shown, each at most 4 wide
+    }
+    // Holding on to a 10 MB line would show here; the limit's 1 MiB does not.
+    EXPECT_LT(r.maxRssKb - baselineKb, 6 * 1024) << c.what;
+  }
+}
+
+struct OutputCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string input;
+  const char* stdoutPath;
+  std::string err;  // the whole of standard error
+};
+
+TEST(Cli, FailedOutputIsReportedWithStatus1) {
+  const std::string full = "hailstone-cli: cannot write output: No space left on device\n";
+  const std::string closed = "hailstone-cli: cannot write output: Bad file descriptor\n";
+  std::string manyPairs;
+  for (int k = 0; k < 20000; ++k) manyPairs += "1 10\n";
+  const OutputCase cases[] = {
+      {"full disk", {"1", "100"}, "", "/dev/full", full},
+      {"full disk, filter", {}, manyPairs, "/dev/full", full},
+      {"full disk, help", {"--help"}, "", "/dev/full", full},
+      {"full disk, version", {"--version"}, "", "/dev/full", full},
+      {"no standard output", {"1", "100"}, "", kClosedStdout, closed},
+      {"no standard output, filter", {}, "1 10\n", kClosedStdout, closed},
+      // A reader that went away is the usual end of a pipeline: no message.
+      {"closed pipe", {"1", "100"}, "", kBrokenPipe, ""},
+      {"closed pipe, filter", {}, manyPairs, kBrokenPipe, ""},
+  };
+  for (const OutputCase& c : cases) {
+    const ProcessResult r = RunCli(c.args, c.input, c.stdoutPath);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
+TEST(CliFilter, FailedInputIsReportedWithStatus1) {
+  const ProcessResult closed = RunCli({}, "", nullptr, kClosedStdin);
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.out, "");
+  EXPECT_EQ(closed.err, "hailstone-cli: cannot read input: Bad file descriptor\n");
+
+  const ProcessResult directory = RunCli({}, "", nullptr, "/");
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, "");
+  EXPECT_EQ(directory.err, "hailstone-cli: cannot read input: Is a directory\n");
 }
 
 }  // namespace

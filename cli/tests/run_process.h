@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@
 extern char** environ;
 
 struct ProcessResult {
-  int status = -1;  // exit status, or 128 + signal
+  int status = -1;    // exit status, or 128 + signal
+  long maxRssKb = 0;  // the child's peak resident memory
   std::string out;
   std::string err;
 };
@@ -28,22 +30,43 @@ inline std::string ReadWhole(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// stdoutPath lets a test hand over a special file such as /dev/full.
+// Stand-ins for stdoutPath (compared by address): standard output not open
+// at all, or a pipe whose reading end is already closed.
+inline const char kClosedStdout[] = "(closed)";
+inline const char kBrokenPipe[] = "(broken pipe)";
+// Standard input not open at all.
+inline const char kClosedStdin[] = "(closed)";
+
+// stdoutPath lets a test hand over a special file such as /dev/full;
+// stdinPath a special one such as a directory.
 inline ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
-                            const char* stdoutPath = nullptr) {
+                            const char* stdoutPath = nullptr, const char* stdinPath = nullptr) {
   char dir[] = "/tmp/hailstone-cli-test-XXXXXX";
   if (!mkdtemp(dir)) return {};
   const std::string base = dir;
   const std::string inPath = base + "/in", outPath = base + "/out", errPath = base + "/err";
-  {
-    std::ofstream(inPath, std::ios::binary) << input;
-  }
+  { std::ofstream(inPath, std::ios::binary) << input; }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (stdinPath == kClosedStdin) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, stdinPath ? stdinPath : inPath.c_str(), O_RDONLY,
+                                     0);
+  }
+  int pipeEnds[2] = {-1, -1};
+  if (stdoutPath == kClosedStdout) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else if (stdoutPath == kBrokenPipe) {
+    if (pipe(pipeEnds) != 0) return {};
+    close(pipeEnds[0]);  // nobody will ever read
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   std::vector<std::string> argvStore = {HAILSTONE_CLI_PATH};
@@ -56,10 +79,13 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int raw = 0;
-    waitpid(pid, &raw, 0);
+    struct rusage usage {};
+    wait4(pid, &raw, 0, &usage);
+    result.maxRssKb = usage.ru_maxrss;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   }
   posix_spawn_file_actions_destroy(&actions);
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);
   std::remove(inPath.c_str());

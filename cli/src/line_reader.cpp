@@ -1,0 +1,45 @@
+#include "line_reader.h"
+
+#include <cstring>
+#include <utility>
+
+namespace hailstone::cli {
+
+LineReader::LineReader(Source source, size_t maxLineBytes, size_t bufferBytes)
+    : source_(std::move(source)),
+      maxLineBytes_(maxLineBytes),
+      buffer_(bufferBytes ? bufferBytes : 1) {}
+
+bool LineReader::Next(std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  bool any = false;
+  for (;;) {
+    if (pos_ == end_) {
+      const size_t got = source_(buffer_.data(), buffer_.size());
+      if (got == 0) return any;
+      pos_ = 0;
+      end_ = got < buffer_.size() ? got : buffer_.size();
+    }
+    any = true;
+    const char* start = buffer_.data() + pos_;
+    const void* nl = std::memchr(start, '\n', end_ - pos_);
+    const size_t take =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : end_ - pos_;
+    if (!tooLong) {
+      if (take > maxLineBytes_ - line.size()) {
+        tooLong = true;
+        line.append(start, maxLineBytes_ - line.size());
+      } else {
+        line.append(start, take);
+      }
+    }
+    pos_ += take;
+    if (nl) {
+      ++pos_;
+      return true;
+    }
+  }
+}
+
+}  // namespace hailstone::cli

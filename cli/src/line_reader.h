@@ -1,0 +1,34 @@
+// Lines of the judge filter's input, read without trusting their length.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hailstone::cli {
+
+class LineReader {
+ public:
+  // Fills up to size bytes of buffer and returns how many; 0 at the end of
+  // input or on a read error (the caller asks the source which).
+  using Source = std::function<size_t(char* buffer, size_t size)>;
+
+  LineReader(Source source, size_t maxLineBytes, size_t bufferBytes = size_t{1} << 16);
+
+  // The next line, without its '\n'; false at the end of input. A last line
+  // without '\n' still counts. A line longer than maxLineBytes comes back cut
+  // to that many bytes with tooLong set, and the rest of it is read past
+  // without being kept, so no input can make the reader hold more than the
+  // limit.
+  bool Next(std::string& line, bool& tooLong);
+
+ private:
+  Source source_;
+  size_t maxLineBytes_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+};
+
+}  // namespace hailstone::cli

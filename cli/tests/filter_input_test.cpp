@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "line_reader.h"
+#include "pair_line.h"
+#include "quote.h"
+
+namespace hailstone::cli {
+namespace {
+
+using std::literals::string_literals::operator""s;
+
+struct Read {
+  std::string text;
+  bool tooLong;
+  friend bool operator==(const Read&, const Read&) = default;
+};
+
+// Everything the reader gives for input handed over `piece` bytes at a time.
+std::vector<Read> ReadAll(const std::string& input, size_t limit, size_t piece, size_t buffer) {
+  size_t offset = 0;
+  LineReader reader(
+      [&](char* out, size_t room) {
+        const size_t n = std::min({piece, room, input.size() - offset});
+        std::memcpy(out, input.data() + offset, n);
+        offset += n;
+        return n;
+      },
+      limit, buffer);
+  std::vector<Read> lines;
+  std::string line;
+  bool tooLong = false;
+  while (reader.Next(line, tooLong)) lines.push_back({line, tooLong});
+  return lines;
+}
+
+struct ReaderCase {
+  std::string input;
+  std::vector<Read> lines;  // with a limit of 4 bytes
+};
+
+TEST(LineReader, GivesEveryLineAndCutsOverlongOnesWhateverThePieces) {
+  const ReaderCase cases[] = {
+      {"", {}},
+      {"\n", {{"", false}}},
+      {"\n\n", {{"", false}, {"", false}}},
+      {"ab", {{"ab", false}}},
+      {"ab\ncd\n", {{"ab", false}, {"cd", false}}},
+      {"abcd\nabcde\nx", {{"abcd", false}, {"abcd", true}, {"x", false}}},
+      {"abcdefghijklmnop\n\n", {{"abcd", true}, {"", false}}},
+      {"a\0b\r\n"s, {{"a\0b\r"s, false}}},
+  };
+  for (const ReaderCase& c : cases) {
+    for (size_t piece : {1, 2, 3, 5, 64}) {
+      for (size_t buffer : {1, 3, 4096}) {
+        EXPECT_EQ(ReadAll(c.input, 4, piece, buffer), c.lines)
+            << "input of " << c.input.size() << " bytes, pieces of " << piece << ", buffer "
+            << buffer;
+      }
+    }
+  }
+}
+
+struct PairCase {
+  std::string line;
+  LineKind kind;
+  int32_t i = 0;
+  int32_t j = 0;
+};
+
+TEST(ParsePairLine, ClassifiesLines) {
+  const PairCase cases[] = {
+      {"", LineKind::kBlank},
+      {" \t \r", LineKind::kBlank},
+      {"1 10", LineKind::kPair, 1, 10},
+      {"\t-5\t\t5  \r", LineKind::kPair, -5, 5},
+      {"$FFFFFFFF 0x10", LineKind::kPair, -1, 16},
+      {"2147483647 -2147483648", LineKind::kPair, 2147483647, INT32_MIN},
+      {"1", LineKind::kMalformed},
+      {"1 2 3", LineKind::kMalformed},
+      {"1 2 x", LineKind::kMalformed},
+      {"1,2", LineKind::kMalformed},
+      {"1 2\r\r", LineKind::kMalformed},
+      {"1\v2", LineKind::kMalformed},
+      {"1 2\0"s, LineKind::kMalformed},
+      {"2147483648 1", LineKind::kMalformed},
+      {"1 $100000000", LineKind::kMalformed},
+  };
+  for (const PairCase& c : cases) {
+    const PairLine got = ParsePairLine(c.line);
+    EXPECT_EQ(got.kind, c.kind) << Quote(c.line);
+    if (c.kind == LineKind::kPair) {
+      EXPECT_EQ(got.i, c.i) << Quote(c.line);
+      EXPECT_EQ(got.j, c.j) << Quote(c.line);
+    }
+  }
+  EXPECT_EQ(ParsePairLine("1 2\r").text, "1 2");
+  EXPECT_EQ(ParsePairLine("1 2\r\r").text, "1 2\r");
+}
+
+TEST(Quote, EscapesWhatATerminalShouldNotSeeAndCutsLongTexts) {
+  EXPECT_EQ(Quote(""), "''");
+  EXPECT_EQ(Quote("abc 5"), "'abc 5'");
+  EXPECT_EQ(Quote("it's \\"), "'it\\x27s \\x5c'");
+  EXPECT_EQ(Quote("\0\t\x1b\x7f\xff"s), "'\\x00\\x09\\x1b\\x7f\\xff'");
+  EXPECT_EQ(Quote(std::string(60, 'a')), "'" + std::string(60, 'a') + "'");
+  EXPECT_EQ(Quote(std::string(61, 'a')), "'" + std::string(60, 'a') + "...'");
+}
+
+}  // namespace
+}  // namespace hailstone::cli
