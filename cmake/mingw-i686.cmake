@@ -1,0 +1,23 @@
+# Cross build for 32-bit Windows with Debian's MinGW-w64 toolchain.
+# The posix thread model: GCC 12's win32 model has no std::thread, which the
+# engine spreads wide ranges over.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(_hailstone_triple i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${_hailstone_triple}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${_hailstone_triple}-g++-posix)
+set(CMAKE_RC_COMPILER ${_hailstone_triple}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${_hailstone_triple})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Everything the programs need from the compiler (libstdc++, libgcc,
+# winpthread) goes into the .exe, so it runs with Windows' own DLLs alone.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Cross-built tests run under 32-bit Wine, in a prefix inside the build tree.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
