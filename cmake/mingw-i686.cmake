@@ -1,6 +1,6 @@
-# Cross build for 32-bit Windows with Debian's MinGW-w64 toolchain.
-# The posix thread model: GCC 12's win32 model has no std::thread, which the
-# engine spreads wide ranges over.
+# Cross build for 32-bit Windows with Debian's MinGW-w64 toolchain, in its
+# posix thread model: GoogleTest needs std::mutex, which GCC 12's win32
+# model lacks. (The engine builds in either.)
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 

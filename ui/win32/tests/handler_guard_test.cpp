@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace hailstone::win32 {
 namespace {
@@ -16,9 +14,28 @@ struct ShownBox {
   std::string text;
 };
 
-// Waits for the error box of this program, reads it and presses OK.
-std::thread CloseErrorBox(ShownBox& shown) {
-  return std::thread([&shown] {
+// Waits on a thread of its own for this program's error box, reads it and
+// presses OK, as a user would. Win32 threads: the toolchain's thread model
+// may have no std::thread.
+class ErrorBoxCloser {
+ public:
+  ErrorBoxCloser() : thread_(CreateThread(nullptr, 0, &Run, this, 0, nullptr)) {}
+  ~ErrorBoxCloser() { Join(); }
+  ErrorBoxCloser(const ErrorBoxCloser&) = delete;
+  ErrorBoxCloser& operator=(const ErrorBoxCloser&) = delete;
+
+  const ShownBox& Join() {
+    if (thread_) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    return shown_;
+  }
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto& shown = static_cast<ErrorBoxCloser*>(self)->shown_;
     const std::string title = DefaultTitle();
     for (int tries = 0; tries < 1500; ++tries) {
       if (HWND box = FindWindowA("#32770", title.c_str())) {
@@ -28,12 +45,16 @@ std::thread CloseErrorBox(ShownBox& shown) {
         GetWindowTextA(box, caption, sizeof caption);
         shown = {caption, text};
         PostMessageA(box, WM_COMMAND, IDOK, 0);
-        return;
+        return 0;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Sleep(20);
     }
-  });
-}
+    return 1;
+  }
+
+  ShownBox shown_;
+  HANDLE thread_;
+};
 
 TEST(HandlerGuard, TitleIsTheExecutablesNameWithoutExtension) {
   EXPECT_EQ(DefaultTitle(), "hailstone_win32_tests");
@@ -49,10 +70,9 @@ TEST(HandlerGuard, ShowsWhatEscapesAHandlerAndGoesOn) {
       {[] { throw 42; }, "Unknown exception"},
   };
   for (const Case& c : cases) {
-    ShownBox shown;
-    std::thread closer = CloseErrorBox(shown);
+    ErrorBoxCloser closer;
     const bool finished = RunHandler(nullptr, c.handler);
-    closer.join();
+    const ShownBox shown = closer.Join();
     EXPECT_FALSE(finished);
     EXPECT_EQ(shown.title, "hailstone_win32_tests");
     EXPECT_EQ(shown.text, c.text);

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "control_ids.h"
@@ -76,7 +75,7 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
+    Sleep(20);
   }
   return true;
 }
@@ -405,7 +404,7 @@ void CheckCreditLine(const Window& w, const std::string& openedLog) {
 
   const std::string url(hailstone::ui::HomePageUrl());
   WaitFor([&] { return !Lines(openedLog).empty(); }, 30s);
-  std::this_thread::sleep_for(2s);  // time for a second, wrong, opening to show
+  Sleep(2000);  // time for a second, wrong, opening to show
   const std::vector<std::string> opened = Lines(openedLog);
   std::string all;
   for (const auto& line : opened) all += line + ";";
