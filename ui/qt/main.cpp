@@ -1,11 +1,15 @@
 // Start-up: the application object, the main window, the message loop.
 // The program takes no arguments of its own (Qt's own are left to Qt).
+#include <QGuiApplication>
+
 #include "application.h"
 #include "tform1.h"
 
 int main(int argc, char** argv) {
   hailstone::ui::Application::PrepareScreenScaling();
   hailstone::ui::Application application(argc, argv);
+  // Lets a Wayland desktop find the launcher entry and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral(HAILSTONE_APP_ID));
   TForm1 form;
   Form1 = &form;
   form.show();
