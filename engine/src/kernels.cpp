@@ -16,6 +16,15 @@ RangeResult ScanPlain(int64_t lo, int64_t hi) {
   return best;
 }
 
+namespace {
+
+bool HasAvx2() {
+  static const bool has = CanRunAvx2();
+  return has;
+}
+
+}  // namespace
+
 ChunkScanner SelectScanner(Kernel kernel) {
   switch (kernel) {
     case Kernel::kPlain:
@@ -23,9 +32,14 @@ ChunkScanner SelectScanner(Kernel kernel) {
     case Kernel::kScalar:
       return &ScanScalar;
     case Kernel::kInterleaved:
+      return &ScanInterleaved;
+    case Kernel::kAvx2:
     case Kernel::kAuto:
       break;
   }
+#if HAILSTONE_HAVE_AVX2_KERNEL
+  if (HasAvx2()) return &ScanAvx2;
+#endif
   return &ScanInterleaved;
 }
 
@@ -34,7 +48,9 @@ ChunkScanner SelectScanner(Kernel kernel) {
 namespace hailstone {
 
 std::vector<Kernel> SupportedKernels() {
-  return {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
+  std::vector<Kernel> kernels = {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
+  if (detail::HasAvx2()) kernels.push_back(Kernel::kAvx2);
+  return kernels;
 }
 
 const char* KernelName(Kernel kernel) {
@@ -47,6 +63,8 @@ const char* KernelName(Kernel kernel) {
       return "scalar";
     case Kernel::kInterleaved:
       return "interleaved";
+    case Kernel::kAvx2:
+      return "avx2";
   }
   return "unknown";
 }

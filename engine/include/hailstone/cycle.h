@@ -31,6 +31,7 @@ enum class Kernel {
   kPlain,        // CycleLength for every N, one after the other
   kScalar,       // one N at a time, runs of halvings merged
   kInterleaved,  // several N side by side in one thread, merged steps
+  kAvx2,         // AVX2 lanes and scalar lanes together (x86-64 with AVX2)
 };
 
 // Every kernel that this build can run on this processor, kAuto excluded,
