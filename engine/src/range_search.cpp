@@ -9,14 +9,21 @@
 namespace hailstone {
 namespace {
 
-// Small enough that threads finish close together and progress moves
-// smoothly, large enough that handing out a piece costs nothing.
-constexpr uint64_t kChunkSize = uint64_t{1} << 16;
+// Pieces are handed out one at a time, so threads finish close together
+// and progress moves smoothly; each piece is long enough that taking it and
+// filling and draining the kernel's lanes cost next to nothing.
+constexpr uint64_t kMinChunk = uint64_t{1} << 14;
+constexpr uint64_t kMaxChunk = uint64_t{1} << 16;
+constexpr uint64_t kChunksPerThread = 32;
 
-unsigned ThreadCount(const SearchOptions& options, uint64_t chunks) {
-  unsigned threads = options.threads;
-  if (threads == 0) threads = detail::HardwareThreads();
-  return static_cast<unsigned>(std::min<uint64_t>(threads, chunks));
+uint64_t ChunkSize(uint64_t total, unsigned threads) {
+  uint64_t size = kMaxChunk;
+  while (size > kMinChunk && total / size < uint64_t{threads} * kChunksPerThread) size /= 2;
+  return size;
+}
+
+unsigned RequestedThreads(const SearchOptions& options) {
+  return options.threads != 0 ? options.threads : detail::HardwareThreads();
 }
 
 }  // namespace
@@ -26,8 +33,10 @@ RangeResult SearchRange(int32_t first, int32_t second, const SearchOptions& opti
   const int64_t hi = std::max(first, second);
   const uint64_t total = static_cast<uint64_t>(hi - lo) + 1;
   const detail::ChunkScanner scan = detail::SelectScanner(options.kernel);
-  const uint64_t chunks = (total + kChunkSize - 1) / kChunkSize;
-  const unsigned threads = ThreadCount(options, chunks);
+  const unsigned requested = RequestedThreads(options);
+  const uint64_t chunkSize = ChunkSize(total, requested);
+  const uint64_t chunks = (total + chunkSize - 1) / chunkSize;
+  const auto threads = static_cast<unsigned>(std::min<uint64_t>(requested, chunks));
 
   // A range of one piece (the window's 1..100) stays on the calling thread.
   if (chunks == 1) {
@@ -44,8 +53,8 @@ RangeResult SearchRange(int32_t first, int32_t second, const SearchOptions& opti
   auto work = [&](bool reports) {
     RangeResult best;
     for (uint64_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-      const int64_t from = lo + static_cast<int64_t>(c * kChunkSize);
-      const int64_t to = std::min(hi, from + static_cast<int64_t>(kChunkSize) - 1);
+      const int64_t from = lo + static_cast<int64_t>(c * chunkSize);
+      const int64_t to = std::min(hi, from + static_cast<int64_t>(chunkSize) - 1);
       best = detail::Merge(best, scan(from, to));
       const uint64_t count = static_cast<uint64_t>(to - from) + 1;
       const uint64_t now = done.fetch_add(count, std::memory_order_relaxed) + count;

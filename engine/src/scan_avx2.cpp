@@ -41,6 +41,7 @@ constexpr LaneOffsets MakeLaneOffsets() {
 constexpr LaneOffsets kLaneOffsets = MakeLaneOffsets();
 
 #define HAILSTONE_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define HAILSTONE_INLINE inline __attribute__((always_inline))
 
 // A lane holds u = v + 1, where v is the trajectory value. In that form
 // both kinds of step share one shape: u' = (u >> 1) + (v odd ? u : 1).
@@ -56,7 +57,7 @@ struct VectorLanes {
   __m256i bestN[kVectors];
 };
 
-HAILSTONE_AVX2 inline void StepVectors(VectorLanes& lanes) {
+HAILSTONE_AVX2 HAILSTONE_INLINE void StepVectors(VectorLanes& lanes) {
   const __m256i one = _mm256_set1_epi64x(1);
   const __m256i two = _mm256_set1_epi64x(2);
   for (int j = 0; j < kVectors; ++j) {
@@ -75,7 +76,7 @@ HAILSTONE_AVX2 inline void StepVectors(VectorLanes& lanes) {
   }
 }
 
-HAILSTONE_AVX2 inline __m256i Lengths(__m256i counts) {
+HAILSTONE_AVX2 HAILSTONE_INLINE __m256i Lengths(__m256i counts) {
   const __m256i low = _mm256_and_si256(counts, _mm256_set1_epi64x(0xffffffff));
   return _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(1), low),
                           _mm256_srli_epi64(counts, 32));
@@ -84,7 +85,7 @@ HAILSTONE_AVX2 inline __m256i Lengths(__m256i counts) {
 // Records every finished lane's length and loads it with a fresh N from
 // next, in lane order. Lanes of one vector keep increasing N, so a strict
 // comparison keeps the lowest N of a tie within a lane.
-HAILSTONE_AVX2 inline void Refill(VectorLanes& lanes, int64_t& next) {
+HAILSTONE_AVX2 HAILSTONE_INLINE void Refill(VectorLanes& lanes, int64_t& next) {
   const __m256i one = _mm256_set1_epi64x(1);
   const __m256i two = _mm256_set1_epi64x(2);
   for (int j = 0; j < kVectors; ++j) {
@@ -106,7 +107,7 @@ HAILSTONE_AVX2 inline void Refill(VectorLanes& lanes, int64_t& next) {
 }
 
 // Hands the lanes' bests and unfinished N to the scalar steps.
-HAILSTONE_AVX2 void FinishVectors(const VectorLanes& lanes, RangeResult& best) {
+HAILSTONE_AVX2 HAILSTONE_INLINE void FinishVectors(const VectorLanes& lanes, RangeResult& best) {
   for (int j = 0; j < kVectors; ++j) {
     alignas(32) std::array<uint64_t, 4> u;
     alignas(32) std::array<uint64_t, 4> counts;
@@ -157,40 +158,39 @@ HAILSTONE_AVX2 RangeResult ScanAvx2(int64_t lo, int64_t hi) {
   next += kLanes;
 
   // The scalar lanes take N one at a time from the same counter; a lane
-  // left without one holds v == 1 and of == -1.
-  std::array<Trajectory, kScalarLanes> scalar{};
-  std::array<int64_t, kScalarLanes> of{};
-  for (int k = 0; k < kScalarLanes; ++k) {
-    of[k] = -1;
-    scalar[k] = {1, 0};
-  }
-  auto refillScalar = [&](int k) {
-    of[k] = -1;
-    scalar[k] = {1, 0};
+  // left without one holds v == 1 and n == -1. Lanes are plain locals so
+  // that they stay in registers.
+  struct ScalarLane {
+    Trajectory t;
+    int64_t n;
+  };
+  auto take = [&]() -> ScalarLane {
     while (next <= hi) {
       const int64_t n = next++;
       const Trajectory t = Trajectory::Start(n);
-      if (t.Done()) {
-        Offer(best, static_cast<int32_t>(t.length), n);
-        continue;
-      }
-      scalar[k] = t;
-      of[k] = n;
-      return;
+      if (!t.Done()) return {t, n};
+      Offer(best, static_cast<int32_t>(t.length), n);
+    }
+    return {{1, 0}, -1};
+  };
+  auto advance = [&](ScalarLane & lane) __attribute__((always_inline)) {
+    lane.t.Step();
+    if (lane.t.Done()) [[unlikely]] {
+      if (lane.n >= 0) Offer(best, static_cast<int32_t>(lane.t.length), lane.n);
+      lane = take();
     }
   };
-  for (int k = 0; k < kScalarLanes; ++k) refillScalar(k);
+  auto finish = [&](const ScalarLane& lane) {
+    if (lane.n >= 0 && !lane.t.Done()) Offer(best, FollowToOne(lane.t), lane.n);
+  };
+  ScalarLane first = take();
+  ScalarLane second = take();
 
   for (;;) {
     for (int step = 0; step < kStepsBetweenRefills; ++step) {
       StepVectors(lanes);
-      for (int k = 0; k < kScalarLanes; ++k) {
-        scalar[k].Step();
-        if (scalar[k].Done()) [[unlikely]] {
-          if (of[k] >= 0) Offer(best, static_cast<int32_t>(scalar[k].length), of[k]);
-          refillScalar(k);
-        }
-      }
+      advance(first);
+      advance(second);
     }
     // Stop while a full refill still stays within the piece.
     if (next + kLanes - 1 > hi) break;
@@ -198,9 +198,8 @@ HAILSTONE_AVX2 RangeResult ScanAvx2(int64_t lo, int64_t hi) {
   }
 
   FinishVectors(lanes, best);
-  for (int k = 0; k < kScalarLanes; ++k) {
-    if (of[k] >= 0 && !scalar[k].Done()) Offer(best, FollowToOne(scalar[k]), of[k]);
-  }
+  finish(first);
+  finish(second);
   for (; next <= hi; ++next) Offer(best, FollowToOne(Trajectory::Start(next)), next);
   return best;
 }
