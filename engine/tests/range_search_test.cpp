@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -85,33 +86,60 @@ TEST_P(RangeSearch, KnownRanges) {
   }
 }
 
-TEST_P(RangeSearch, MatchesOrderedScanOnRandomRanges) {
-  std::mt19937_64 rng(20261222);
-  constexpr int64_t kChunk = int64_t{1} << 16;
-  // Widths around one piece of a split range, so starts and ends fall on
-  // either side of a piece border.
-  const int64_t widths[] = {1, 2, 7, 100, kChunk - 1, kChunk, kChunk + 1, 3 * kChunk + 5, 400000};
-  for (int64_t width : widths) {
-    for (int round = 0; round < 3; ++round) {
-      int64_t lo = 0;
-      switch (round) {
-        case 0:  // small positive N, where the long trajectories are dense
-          lo = static_cast<int64_t>(rng() % 2000000);
-          break;
-        case 1:  // anywhere in 32 bits, negative included
-          lo = INT32_MIN + static_cast<int64_t>(rng() % (uint64_t{1} << 32));
-          break;
-        case 2:  // ending exactly at the largest 32-bit value
-          lo = int64_t{INT32_MAX} - width + 1;
-          break;
+struct Expected {
+  int32_t first;
+  int32_t second;
+  RangeResult result;
+};
+
+// Random ranges with the ordered scan's answers, worked out once for every
+// kernel and thread count. Widths sit around the sizes of the pieces a
+// range is split into (2^14 to 2^16) and of the kernels' lane groups, so
+// starts and ends fall on either side of a border.
+const std::vector<Expected>& RandomRanges() {
+  static const std::vector<Expected> ranges = [] {
+    std::vector<Expected> made;
+    std::mt19937_64 rng(20261222);
+    constexpr int64_t kSmall = int64_t{1} << 14;
+    constexpr int64_t kLarge = int64_t{1} << 16;
+    const int64_t widths[] = {
+        1,          2,      3,          7,          23,     100,        1000,
+        kSmall - 1, kSmall, kSmall + 1, kLarge - 1, kLarge, kLarge + 1, 3 * kLarge + 5};
+    for (int64_t width : widths) {
+      for (int round = 0; round < 5; ++round) {
+        int64_t lo = 0;
+        switch (round) {
+          case 0:  // small positive N, where the long trajectories are dense
+            lo = static_cast<int64_t>(rng() % 2000000);
+            break;
+          case 1:  // anywhere in 32 bits, negative included
+            lo = INT32_MIN + static_cast<int64_t>(rng() % (uint64_t{1} << 32));
+            break;
+          case 2:  // ending exactly at the largest 32-bit value
+            lo = int64_t{INT32_MAX} - width + 1;
+            break;
+          case 3:  // across zero, so the first positive N lands inside a piece
+            lo = -static_cast<int64_t>(rng() % static_cast<uint64_t>(width));
+            break;
+          case 4:  // high N, whose trajectories climb the furthest
+            lo = int64_t{1} << 30 | static_cast<int64_t>(rng() % (uint64_t{1} << 30));
+            break;
+        }
+        lo = std::min(lo, int64_t{INT32_MAX} - width + 1);
+        const auto first = static_cast<int32_t>(lo);
+        const auto second = static_cast<int32_t>(lo + width - 1);
+        made.push_back({first, second, Reference(first, second)});
       }
-      lo = std::min(lo, int64_t{INT32_MAX} - width + 1);
-      const auto first = static_cast<int32_t>(lo);
-      const auto second = static_cast<int32_t>(lo + width - 1);
-      const RangeResult expected = Reference(first, second);
-      EXPECT_EQ(Search(first, second), expected) << first << ".." << second;
-      EXPECT_EQ(Search(second, first), expected) << second << ".." << first;
     }
+    return made;
+  }();
+  return ranges;
+}
+
+TEST_P(RangeSearch, MatchesOrderedScanOnRandomRanges) {
+  for (const Expected& e : RandomRanges()) {
+    EXPECT_EQ(Search(e.first, e.second), e.result) << e.first << ".." << e.second;
+    EXPECT_EQ(Search(e.second, e.first), e.result) << e.second << ".." << e.first;
   }
 }
 
@@ -127,10 +155,23 @@ std::string ConfigName(const ::testing::TestParamInfo<Config>& info) {
          std::to_string(std::get<1>(info.param)) + "threads";
 }
 
+// Every kernel, also one this processor cannot run: asking for it must
+// still give the right answer, from the kernel chosen in its place.
 std::vector<Kernel> KernelsUnderTest() {
-  std::vector<Kernel> kernels = SupportedKernels();
-  kernels.push_back(Kernel::kAuto);
-  return kernels;
+  return {Kernel::kAuto, Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved, Kernel::kAvx2};
+}
+
+TEST(SupportedKernels, ListsEachKernelOnceWithItsOwnName) {
+  const std::vector<Kernel> kernels = SupportedKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(kernels.front(), Kernel::kPlain);
+  std::vector<std::string> names;
+  for (Kernel kernel : kernels) {
+    EXPECT_NE(kernel, Kernel::kAuto);
+    names.push_back(KernelName(kernel));
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, RangeSearch,
