@@ -112,9 +112,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string suffix = "/real_time";
       if (name.size() > suffix.size() && name.ends_with(suffix))
         name.resize(name.size() - suffix.size());
+      // Of repeated runs (--benchmark_repetitions) the fastest stands: the
+      // others lost time to whatever else the machine was doing.
       Rates& rates = rates_[name];
-      rates.n = run.counters.at("N/s");
-      rates.steps = run.counters.at("steps/s");
+      rates.n = std::max(rates.n, static_cast<double>(run.counters.at("N/s")));
+      rates.steps = std::max(rates.steps, static_cast<double>(run.counters.at("steps/s")));
     }
     ConsoleReporter::ReportRuns(runs);
   }
