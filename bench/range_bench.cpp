@@ -129,10 +129,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (Kernel kernel : kernels) {
         const Rates* one = Find(Name(range, kernel, 1));
         const Rates* many = Find(Name(range, kernel, all));
-        if (one == nullptr || many == nullptr || plain == nullptr) continue;
-        std::printf("%-12s %-5s %12.4g %12.4g %8.2fx %12.4g %8.2fx %9.0f%%\n", KernelName(kernel),
-                    range.name, one->n, one->steps, one->n / plain->n, many->n, many->n / plain->n,
-                    100.0 * many->n / one->n / all);
+        if (one == nullptr && many == nullptr) continue;
+        // A filtered run may lack some of the figures: those show as "-".
+        auto cell = [](bool known, const char* format, double value) {
+          std::string text(32, '\0');
+          if (known) {
+            text.resize(
+                static_cast<size_t>(std::snprintf(text.data(), text.size(), format, value)));
+          } else {
+            text = "-";
+          }
+          return text;
+        };
+        std::printf(
+            "%-12s %-5s %12s %12s %9s %12s %9s %10s\n", KernelName(kernel), range.name,
+            cell(one, "%.4g", one ? one->n : 0).c_str(),
+            cell(one, "%.4g", one ? one->steps : 0).c_str(),
+            cell(one && plain, "%.2fx", one && plain ? one->n / plain->n : 0).c_str(),
+            cell(many, "%.4g", many ? many->n : 0).c_str(),
+            cell(many && plain, "%.2fx", many && plain ? many->n / plain->n : 0).c_str(),
+            cell(one && many, "%.0f%%", one && many ? 100.0 * many->n / one->n / all : 0).c_str());
       }
       if (plain != nullptr && std::string(range.name) == "high") {
         std::printf("plain, one thread, whole 32-bit domain (%.3g steps): about %.0f s\n",
