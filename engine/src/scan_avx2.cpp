@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kVectors = 5;           // of four lanes each
 constexpr int kLanes = 4 * kVectors;  // vector lanes
-constexpr int kScalarLanes = 2;       // run on the integer units meanwhile
+constexpr int kScalarLanes = 2;       // first and second below, on the integer units
 constexpr int kStepsBetweenRefills = 16;
 
 // Where each lane that has finished takes its next N: finished lanes are

@@ -16,7 +16,9 @@ int64_t CycleLength(int32_t n);
 
 // Largest cycle length over every N between the two bounds (either order,
 // both included) and the lowest N that reaches it. Both outputs are set to
-// 0 first, so the caller may pass variables it has not set.
+// 0 first, so the caller may pass variables it has not set. Returns once
+// the whole range is searched; a wide range is spread over every hardware
+// thread meanwhile, with the same answer as the ordered scan.
 void MaxCycleInRange(int32_t first, int32_t second, int32_t& largest, int32_t& at);
 
 struct RangeResult {
