@@ -6,6 +6,7 @@
 #define HAILSTONE_WIN32_THREADS 1
 #include <windows.h>
 #else
+#include <system_error>
 #include <thread>
 #endif
 
@@ -66,8 +67,14 @@ unsigned HardwareThreads() {
 void RunOnThreads(unsigned count, const std::function<void(unsigned)>& body) {
   std::vector<std::jthread> helpers;
   helpers.reserve(count > 0 ? count - 1 : 0);
-  for (unsigned t = 1; t < count; ++t) helpers.emplace_back([&body, t] { body(t); });
+  unsigned started = 1;
+  try {
+    for (; started < count; ++started) helpers.emplace_back([&body, t = started] { body(t); });
+  } catch (const std::system_error&) {
+    // Out of threads: the jobs that got none run here, after the first.
+  }
   body(0);
+  for (unsigned t = started; t < count; ++t) body(t);
 }
 
 #endif
