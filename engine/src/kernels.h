@@ -30,9 +30,17 @@ bool CanRunAvx2();
 // The scanner that a kernel choice stands for on this processor.
 ChunkScanner SelectScanner(Kernel kernel);
 
-// The larger result wins; of equal lengths the lower N does.
-inline RangeResult Merge(const RangeResult& a, const RangeResult& b) {
-  if (b.largest > a.largest || (b.largest == a.largest && b.at < a.at)) return b;
+// Keeps the larger length and, of equal ones, the lower N, so pieces and
+// lanes that finish in any order still give the ordered scan's answer.
+inline void Offer(RangeResult& best, int32_t length, int64_t n) {
+  if (length > best.largest || (length == best.largest && n < best.at)) {
+    best.largest = length;
+    best.at = static_cast<int32_t>(n);
+  }
+}
+
+inline RangeResult Merge(RangeResult a, const RangeResult& b) {
+  Offer(a, b.largest, b.at);
   return a;
 }
 

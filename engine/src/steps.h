@@ -1,21 +1,13 @@
-// Shared pieces of the fast scanners: the merged step and the running best.
+// Shared pieces of the fast scanners: the merged step and the values up to 1.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
 #include "hailstone/cycle.h"
+#include "kernels.h"
 
 namespace hailstone::detail {
-
-// Keeps the larger length and, of equal ones, the lower N, so pieces and
-// lanes that finish in any order still give the ordered scan's answer.
-inline void Offer(RangeResult& best, int32_t length, int64_t n) {
-  if (length > best.largest || (length == best.largest && n < best.at)) {
-    best.largest = length;
-    best.at = static_cast<int32_t>(n);
-  }
-}
 
 // Every N <= 1 stops before its first step, so each has length 1 and the
 // first of them stands. Returns the first N > 1 (or hi + 1).
