@@ -21,12 +21,12 @@ inline QRect ToQRect(const Rect& r, int ppi) {
   return QRect(Scale(r.left, ppi), Scale(r.top, ppi), Scale(r.width, ppi), Scale(r.height, ppi));
 }
 
-inline QFont ToQFont(const FontSpec& spec, int ppi) {
-  QFont font(ToQString(spec.family));
+inline QFont ToQFont(const StoredFont& stored, int ppi) {
+  QFont font(ToQString(stored.family));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(Scale(spec.pixelHeight, ppi));
-  font.setBold(spec.bold);
-  font.setUnderline(spec.underline);
+  font.setPixelSize(Scale(stored.pixelHeight, ppi));
+  font.setBold(stored.bold);
+  font.setUnderline(stored.underline);
   return font;
 }
 

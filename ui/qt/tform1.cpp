@@ -27,18 +27,18 @@ namespace {
 
 using hailstone::ui::ClickableLabel;
 using hailstone::ui::ControlKind;
-using hailstone::ui::ControlSpec;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Scale;
+using hailstone::ui::StoredControl;
 using hailstone::ui::Text;
 using hailstone::ui::ToQColor;
 using hailstone::ui::ToQFont;
 using hailstone::ui::ToQRect;
 using hailstone::ui::ToQString;
 
-QString TextOf(const ControlSpec& spec) {
-  switch (spec.textSource) {
+QString TextOf(const StoredControl& entry) {
+  switch (entry.textSource) {
     case Text::kProblemStatement:
       return ToQString(hailstone::ui::ProblemStatement());
     case Text::kCredit:
@@ -46,7 +46,7 @@ QString TextOf(const ControlSpec& spec) {
     case Text::kFixed:
       break;
   }
-  return ToQString(spec.text);
+  return ToQString(entry.text);
 }
 
 // The window is laid out once, for the screen it first opens on.
@@ -55,10 +55,10 @@ int ScreenPixelsPerInch() {
   return screen ? qRound(screen->logicalDotsPerInchY()) : kForm.pixelsPerInch;
 }
 
-QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, int ppi) {
-  const QString text = TextOf(spec);
+QWidget* MakeControl(const StoredControl& entry, QWidget* parent, int ppi) {
+  const QString text = TextOf(entry);
   QWidget* control = nullptr;
-  switch (spec.kind) {
+  switch (entry.kind) {
     case ControlKind::kStaticText: {
       auto* label = new ClickableLabel(text, parent);
       label->setTextFormat(Qt::PlainText);
@@ -101,12 +101,12 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, int ppi) {
       break;
     }
   }
-  control->setObjectName(ToQString(spec.name));
-  if (spec.kind != ControlKind::kStaticText) control->setFont(ToQFont(kForm.font, ppi));
-  control->setFocusPolicy(spec.tabStop ? Qt::StrongFocus : Qt::NoFocus);
-  control->setGeometry(ToQRect(spec.bounds, ppi));
+  control->setObjectName(ToQString(entry.name));
+  if (entry.kind != ControlKind::kStaticText) control->setFont(ToQFont(kForm.font, ppi));
+  control->setFocusPolicy(entry.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+  control->setGeometry(ToQRect(entry.bounds, ppi));
   // Captions size themselves to their text in the font this screen gives.
-  if (spec.kind == ControlKind::kLabel) control->resize(control->sizeHint());
+  if (entry.kind == ControlKind::kLabel) control->resize(control->sizeHint());
   return control;
 }
 
@@ -143,13 +143,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   Memo1->setPalette(memo1Palette);
 
   // Tab order from the table: the stops by their number, the rest left out.
-  std::vector<const ControlSpec*> byTabOrder;
-  for (const ControlSpec& spec : kControls) {
-    if (spec.tabStop) byTabOrder.push_back(&spec);
+  std::vector<const StoredControl*> byTabOrder;
+  for (const StoredControl& entry : kControls) {
+    if (entry.tabStop) byTabOrder.push_back(&entry);
   }
   std::stable_sort(
       byTabOrder.begin(), byTabOrder.end(),
-      [](const ControlSpec* a, const ControlSpec* b) { return a->tabOrder < b->tabOrder; });
+      [](const StoredControl* a, const StoredControl* b) { return a->tabOrder < b->tabOrder; });
   for (size_t i = 1; i < byTabOrder.size(); ++i) {
     setTabOrder(control(byTabOrder[i - 1]->id), control(byTabOrder[i]->id));
   }

@@ -26,10 +26,10 @@
 namespace {
 
 using hailstone::ui::ControlKind;
-using hailstone::ui::ControlSpec;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Scale;
+using hailstone::ui::StoredControl;
 using hailstone::ui::ToQRect;
 using hailstone::ui::ToQString;
 
@@ -58,8 +58,8 @@ struct Snapshot {
 Snapshot Take(const TForm1& form) {
   Snapshot s;
   s.window = form.geometry();
-  for (const ControlSpec& spec : kControls) {
-    const auto* w = form.findChild<QWidget*>(ToQString(spec.name));
+  for (const StoredControl& entry : kControls) {
+    const auto* w = form.findChild<QWidget*>(ToQString(entry.name));
     s.geometry[w->objectName()] = w->geometry();
   }
   s.text["Memo1"] = form.Memo1->toPlainText();
@@ -142,12 +142,12 @@ void TForm1Test::WindowSettings() {
 }
 
 void TForm1Test::GeometryFollowsTheTable() {
-  for (const ControlSpec& spec : kControls) {
-    const auto* w = form_->findChild<QWidget*>(ToQString(spec.name));
-    QVERIFY2(w, spec.name.data());
+  for (const StoredControl& entry : kControls) {
+    const auto* w = form_->findChild<QWidget*>(ToQString(entry.name));
+    QVERIFY2(w, entry.name.data());
     QCOMPARE(w->parentWidget(), form_.get());
-    const QRect stored = ToQRect(spec.bounds, ppi_);
-    if (spec.kind == ControlKind::kLabel) {
+    const QRect stored = ToQRect(entry.bounds, ppi_);
+    if (entry.kind == ControlKind::kLabel) {
       // Captions size themselves to their text; where they stand is stored.
       QCOMPARE(w->pos(), stored.topLeft());
       QCOMPARE(w->size(), w->sizeHint());
@@ -179,10 +179,10 @@ void TForm1Test::StoredFiguresAtThisDensity() {
 
 void TForm1Test::Fonts() {
   const int pixelSize = Scale(kForm.font.pixelHeight, ppi_);
-  for (const ControlSpec& spec : kControls) {
-    const auto* w = form_->findChild<QWidget*>(ToQString(spec.name));
+  for (const StoredControl& entry : kControls) {
+    const auto* w = form_->findChild<QWidget*>(ToQString(entry.name));
     const QFont& font = w->font();
-    const bool credit = spec.kind == ControlKind::kStaticText;
+    const bool credit = entry.kind == ControlKind::kStaticText;
     QCOMPARE(font.family(), QString("Arial"));
     QCOMPARE(font.pixelSize(), pixelSize);
     QCOMPARE(font.bold(), credit);

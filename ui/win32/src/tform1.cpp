@@ -21,20 +21,20 @@ namespace {
 using hailstone::ui::Control;
 using hailstone::ui::ControlId;
 using hailstone::ui::ControlKind;
-using hailstone::ui::ControlSpec;
-using hailstone::ui::FontSpec;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Rgb;
 using hailstone::ui::Scale;
+using hailstone::ui::StoredControl;
+using hailstone::ui::StoredFont;
 using hailstone::win32::ControlWindowId;
 using hailstone::win32::RunHandler;
 using hailstone::win32::WithCrLf;
 
 COLORREF ToColorRef(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
-std::string TextOf(const ControlSpec& spec) {
-  switch (spec.textSource) {
+std::string TextOf(const StoredControl& entry) {
+  switch (entry.textSource) {
     case hailstone::ui::Text::kProblemStatement:
       return WithCrLf(hailstone::ui::ProblemStatement());
     case hailstone::ui::Text::kCredit:
@@ -42,7 +42,7 @@ std::string TextOf(const ControlSpec& spec) {
     case hailstone::ui::Text::kFixed:
       break;
   }
-  return std::string(spec.text);
+  return std::string(entry.text);
 }
 
 std::string WindowText(HWND window) {
@@ -52,12 +52,12 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-HFONT MakeFont(const FontSpec& spec, int ppi) {
-  const std::string family(spec.family);
-  HFONT font = CreateFontA(-Scale(spec.pixelHeight, ppi), 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL,
-                           FALSE, spec.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, family.c_str());
+HFONT MakeFont(const StoredFont& stored, int ppi) {
+  const std::string family(stored.family);
+  HFONT font = CreateFontA(
+      -Scale(stored.pixelHeight, ppi), 0, 0, 0, stored.bold ? FW_BOLD : FW_NORMAL, FALSE,
+      stored.underline ? TRUE : FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, family.c_str());
   if (!font) throw std::runtime_error("Cannot create the font " + family);
   return font;
 }
@@ -132,27 +132,29 @@ TForm1::~TForm1() {
 void TForm1::CreateControls(HINSTANCE instance) {
   // Child windows are made in tab order, since Tab follows their z-order;
   // the labels, outside the tab order, come last.
-  std::array<const ControlSpec*, kControls.size()> order{};
+  std::array<const StoredControl*, kControls.size()> order{};
   std::transform(kControls.begin(), kControls.end(), order.begin(),
-                 [](const ControlSpec& spec) { return &spec; });
-  std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
-    const auto rank = [](const ControlSpec* s) { return s->tabOrder < 0 ? 1 << 30 : s->tabOrder; };
+                 [](const StoredControl& entry) { return &entry; });
+  std::stable_sort(order.begin(), order.end(), [](const StoredControl* a, const StoredControl* b) {
+    const auto rank = [](const StoredControl* s) {
+      return s->tabOrder < 0 ? 1 << 30 : s->tabOrder;
+    };
     return rank(a) < rank(b);
   });
 
   const int ppi = pixelsPerInch_;
 
-  for (const ControlSpec* spec : order) {
-    const std::string text = TextOf(*spec);
+  for (const StoredControl* entry : order) {
+    const std::string text = TextOf(*entry);
     const char* windowClass = "STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE | (spec->tabStop ? WS_TABSTOP : 0);
+    DWORD style = WS_CHILD | WS_VISIBLE | (entry->tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
     HFONT font = font_;
-    int left = Scale(spec->bounds.left, ppi);
-    int top = Scale(spec->bounds.top, ppi);
-    int width = Scale(spec->bounds.width, ppi);
-    int height = Scale(spec->bounds.height, ppi);
-    switch (spec->kind) {
+    int left = Scale(entry->bounds.left, ppi);
+    int top = Scale(entry->bounds.top, ppi);
+    int width = Scale(entry->bounds.width, ppi);
+    int height = Scale(entry->bounds.height, ppi);
+    switch (entry->kind) {
       case ControlKind::kStaticText:
         style |= SS_CENTER | SS_NOTIFY | SS_NOPREFIX;
         font = creditFont_;
@@ -183,14 +185,14 @@ void TForm1::CreateControls(HINSTANCE instance) {
     }
     HWND control = CreateWindowExA(
         exStyle, windowClass, text.c_str(), style, left, top, width, height, handle_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlWindowId(spec->id))), instance,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlWindowId(entry->id))), instance,
         nullptr);
-    if (!control) throw std::runtime_error("Cannot create the control " + std::string(spec->name));
+    if (!control) throw std::runtime_error("Cannot create the control " + std::string(entry->name));
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec->kind == ControlKind::kMemo || spec->kind == ControlKind::kEdit) {
+    if (entry->kind == ControlKind::kMemo || entry->kind == ControlKind::kEdit) {
       SendMessageA(control, EM_SETLIMITTEXT, 0, 0);  // no length limit
     }
-    switch (spec->id) {
+    switch (entry->id) {
       case ControlId::StaticText1:
         StaticText1 = control;
         break;

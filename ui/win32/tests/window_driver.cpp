@@ -129,8 +129,8 @@ class Window {
   }
   std::string FocusName() const {
     const HWND focus = Focus();
-    for (const auto& spec : kControls) {
-      if ((*this)[spec.id] == focus) return std::string(spec.name);
+    for (const auto& entry : kControls) {
+      if ((*this)[entry.id] == focus) return std::string(entry.name);
     }
     return focus == form_ ? "the window itself" : "no control";
   }
@@ -207,17 +207,17 @@ void CheckStartState(const Window& w, int ppi) {
             (style & WS_SYSMENU),
         "a sizeable frame with system menu, minimise and maximise buttons");
 
-  for (const auto& spec : kControls) {
-    const std::string name(spec.name);
-    HWND control = w[spec.id];
+  for (const auto& entry : kControls) {
+    const std::string name(entry.name);
+    HWND control = w[entry.id];
     Check(control != nullptr, name + " exists");
     if (!control) continue;
-    const Box stored{Scale(spec.bounds.left, ppi), Scale(spec.bounds.top, ppi),
-                     Scale(spec.bounds.width, ppi), Scale(spec.bounds.height, ppi)};
+    const Box stored{Scale(entry.bounds.left, ppi), Scale(entry.bounds.top, ppi),
+                     Scale(entry.bounds.width, ppi), Scale(entry.bounds.height, ppi)};
     const Box actual = ClientBox(form, control);
-    if (spec.kind == ControlKind::kLabel) {
+    if (entry.kind == ControlKind::kLabel) {
       // A caption sizes itself to its text in the window's font.
-      const std::string caption(spec.text);
+      const std::string caption(entry.text);
       HFONT font =
           CreateFontA(-Scale(kForm.font.pixelHeight, ppi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -238,8 +238,8 @@ void CheckStartState(const Window& w, int ppi) {
       CheckEqual(actual, stored, name + " stands at its stored place and size");
     }
     const LONG controlStyle = GetWindowLongA(control, GWL_STYLE);
-    Check(((controlStyle & WS_TABSTOP) != 0) == spec.tabStop,
-          name + (spec.tabStop ? " is a tab stop" : " is no tab stop"));
+    Check(((controlStyle & WS_TABSTOP) != 0) == entry.tabStop,
+          name + (entry.tabStop ? " is a tab stop" : " is no tab stop"));
   }
 
   CheckText(Text(w[ControlId::Memo1]),
@@ -428,7 +428,7 @@ void CheckCreditOnBottomEdge(const Window& w, const std::string& when) {
 void CheckResizing(const Window& w) {
   HWND form = w.form();
   std::vector<Box> before;
-  for (const auto& spec : kControls) before.push_back(ClientBox(form, w[spec.id]));
+  for (const auto& entry : kControls) before.push_back(ClientBox(form, w[entry.id]));
   const int creditHeight = before[0].height;
 
   const auto resize = [&](int width, int height, const std::string& when) {

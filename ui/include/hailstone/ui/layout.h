@@ -22,7 +22,7 @@ struct Rect {
   int height;
 };
 
-struct FontSpec {
+struct StoredFont {
   std::string_view family;
   int pixelHeight;  // character height, internal leading excluded
   bool bold;
@@ -40,12 +40,12 @@ enum class ControlKind {
 enum class ControlId { StaticText1, Memo1, Label1, Label2, SeatchBtn, Edit1, Edit2, Memo2 };
 
 enum class Text {
-  kFixed,           // ControlSpec::text
+  kFixed,           // StoredControl::text
   kProblemStatement,  // ProblemStatement()
   kCredit,          // CreditLine()
 };
 
-struct ControlSpec {
+struct StoredControl {
   ControlId id;
   std::string_view name;
   ControlKind kind;
@@ -56,7 +56,7 @@ struct ControlSpec {
   std::string_view text;
 };
 
-struct FormSpec {
+struct StoredForm {
   std::string_view name;
   std::string_view className;
   std::string_view caption;
@@ -64,21 +64,21 @@ struct FormSpec {
   int clientHeight;
   int pixelsPerInch;
   int textHeight;  // height of a line of the window font at pixelsPerInch
-  FontSpec font;
+  StoredFont font;
 };
 
-inline constexpr FormSpec kForm{
+inline constexpr StoredForm kForm{
     "Form1", "TForm1", "3n+1 Problem", 853, 759, 120, 19, {"Arial", 17, false, false}};
 
 // The credit line's own font and colour; every other control takes kForm.font.
-inline constexpr FontSpec kCreditFont{"Arial", 17, true, true};
+inline constexpr StoredFont kCreditFont{"Arial", 17, true, true};
 inline constexpr Rgb kCreditColor{0, 0, 255};
 // Memo1's background: a pale yellow.
 inline constexpr Rgb kMemo1Color{255, 255, 200};
 
 // In declaration order. The tab order puts the button before the fields it
 // stands below, and the credit line holds tab order 0 without being a stop.
-inline constexpr std::array<ControlSpec, 8> kControls{{
+inline constexpr std::array<StoredControl, 8> kControls{{
     {ControlId::StaticText1, "StaticText1", ControlKind::kStaticText, {0, 736, 853, 23}, 0, false,
      Text::kCredit, {}},
     {ControlId::Memo1, "Memo1", ControlKind::kMemo, {24, 6, 489, 715}, 1, true,
@@ -97,7 +97,7 @@ inline constexpr std::array<ControlSpec, 8> kControls{{
      ""},
 }};
 
-constexpr const ControlSpec& Control(ControlId id) {
+constexpr const StoredControl& Control(ControlId id) {
   return kControls[static_cast<size_t>(id)];
 }
 
