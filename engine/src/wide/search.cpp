@@ -54,7 +54,9 @@ Sieve BuildSieve(unsigned bits) {
     }
   }
   for (uint32_t r = 0; r < size; ++r) {
-    if (sieve.witness[r] == Sieve::kNone) sieve.survivors.push_back(r);
+    if (sieve.witness[r] != Sieve::kNone) continue;
+    sieve.survivors.push_back(r);
+    if (r % 2 != 0) sieve.oddSurvivors.push_back(r);
   }
   return sieve;
 }
@@ -71,11 +73,13 @@ void CheckRange(uint64_t lo, uint64_t hi) {
 }
 
 // Calls visit(n) in ascending order for each n of from..to that no rule
-// drops, witnesses counted only from lo on.
+// drops, witnesses counted only from lo on; even n from evenFrom on are
+// left to the caller.
 template <class Visit>
-void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, const Shortcuts& shortcuts,
-                      const Sieve& sieve, Visit&& visit) {
+void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom,
+                      const Shortcuts& shortcuts, const Sieve& sieve, Visit&& visit) {
   auto consider = [&](uint64_t n) {
+    if (n % 2 == 0 && n >= evenFrom) return;
     if (shortcuts.mod3 && n > 2 && n % 3 == 2 && 2 * (n / 3) + 1 >= lo) return;
     visit(n);
   };
@@ -93,8 +97,9 @@ void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, const Shortcuts& 
       // The whole block is in range, so every witness is.
       const auto first = static_cast<uint32_t>(n - base);
       const auto last = static_cast<uint32_t>(end - base);
-      auto it = std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(), first);
-      for (; it != sieve.survivors.end() && *it <= last; ++it) consider(base + *it);
+      const std::vector<uint32_t>& kept = base >= evenFrom ? sieve.oddSurvivors : sieve.survivors;
+      auto it = std::lower_bound(kept.begin(), kept.end(), first);
+      for (; it != kept.end() && *it <= last; ++it) consider(base + *it);
     } else {
       for (uint64_t m = n;; ++m) {
         const uint32_t w = sieve.witness[m - base];
@@ -176,7 +181,7 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   std::vector<WideResult> results(plan.chunks);
   RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     WideResult piece;
-    ForEachCandidate(from, to, lo, shortcuts, sieve,
+    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
                      [&](uint64_t n) { Offer(piece, Follow(n, tables), n); });
     results[c] = piece;
   });
@@ -190,6 +195,12 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   CheckRange(lo, hi);
   const Tables& tables = GetTables();
   const Sieve& sieve = GetSieve();
+  // Even N: if some n in [lo, m) has L(n) >= L(m), then 2n in [lo, 2m) has
+  // L(2n) = L(n) + 1 >= L(2m). So 2m >= 2lo is a record only if m is one,
+  // and the pieces skip every such 2m; the merge below tries 2R for each
+  // record R it finds, as L(R) + 1. A skipped 2m has a smaller witness 2n,
+  // so the running maximum is unchanged by leaving it out.
+  const uint64_t evenFrom = shortcuts.evenRecords && lo <= UINT64_MAX / 2 ? 2 * lo : UINT64_MAX;
   const Plan plan = MakePlan(lo, hi, Threads(options));
   // Each piece keeps the N that beat every earlier kept N of the piece; one
   // of them is a record of the range iff it also beats every earlier piece.
@@ -197,7 +208,7 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   RunPieces(plan, hi, 0, hi - lo + 1, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     std::vector<Record>& mine = local[c];
     uint32_t best = 0;
-    ForEachCandidate(from, to, lo, shortcuts, sieve, [&](uint64_t n) {
+    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) {
       const uint32_t length = Follow(n, tables);
       if (length > best) {
         best = length;
@@ -206,15 +217,28 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
     });
   });
   std::vector<Record> records;
+  size_t doubled = 0;  // records[doubled..] still have 2R to try
   uint32_t best = 0;
+  auto offer = [&](const Record& r) {
+    if (r.length <= best) return;
+    best = r.length;
+    records.push_back(r);
+  };
+  // Tries each pending 2R below n, in order (2R ascends with R).
+  auto doublesBelow = [&](uint64_t n) {
+    for (; evenFrom != UINT64_MAX && doubled < records.size(); ++doubled) {
+      const Record r = records[doubled];
+      if (r.n > hi / 2 || 2 * r.n >= n) break;
+      offer({2 * r.n, r.length + 1});
+    }
+  };
   for (const std::vector<Record>& piece : local) {
     for (const Record& r : piece) {
-      if (r.length > best) {
-        best = r.length;
-        records.push_back(r);
-      }
+      doublesBelow(r.n);
+      offer(r);
     }
   }
+  doublesBelow(UINT64_MAX);
   return records;
 }
 

@@ -24,6 +24,7 @@ struct Sieve {
   unsigned bits = 0;
   std::vector<uint32_t> witness;
   std::vector<uint32_t> survivors;
+  std::vector<uint32_t> oddSurvivors;
 };
 
 inline constexpr unsigned kSieveBits = 20;
