@@ -1,9 +1,6 @@
 // hailstone-cli: the result line for two bounds, or a filter over lines of
 // "i j" pairs in the classic judge format; past 32 bits, cycle lengths of
 // any N, wide and records searches, and their shards.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -24,9 +21,11 @@
 #include "line_reader.h"
 #include "pair_line.h"
 #include "quote.h"
+#include "terminal.h"
 
 namespace {
 
+using hailstone::cli::IsTerminal;
 using hailstone::cli::Quote;
 
 constexpr const char* kName = "hailstone-cli";
@@ -57,7 +56,9 @@ class Output {
  private:
   bool Fail() {
     failed_ = true;
-    if (errno != EPIPE) Complain(std::string("cannot write output: ") + std::strerror(errno));
+    if (!hailstone::cli::IsClosedPipe(errno)) {
+      Complain(std::string("cannot write output: ") + std::strerror(errno));
+    }
     return false;
   }
   bool failed_ = false;
@@ -67,7 +68,7 @@ class Output {
 // run long enough for a person to wonder.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  ProgressLine() : enabled_(IsTerminal(stderr)), start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   void Restart() {
@@ -84,9 +85,9 @@ class ProgressLine {
     }
     last_ = now;
     shown_ = true;
-    std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName,
-                 100.0 * static_cast<double>(done) / static_cast<double>(total),
-                 static_cast<unsigned long long>(total));
+    width_ = std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName,
+                          100.0 * static_cast<double>(done) / static_cast<double>(total),
+                          static_cast<unsigned long long>(total));
     std::fflush(stderr);
   }
 
@@ -94,12 +95,13 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
   void Clear() {
     if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
+    hailstone::cli::EraseLine(stderr, width_);
     std::fflush(stderr);
     shown_ = false;
   }
   bool enabled_;
   bool shown_ = false;
+  int width_ = 0;
   Clock::time_point start_;
   Clock::time_point last_{};
 };
@@ -110,7 +112,7 @@ int RunFilter(const hailstone::SearchOptions& base) {
   hailstone::SearchOptions options = base;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   // Someone typing pairs wants each answer at once; a pipe can wait.
-  const bool interactive = isatty(STDIN_FILENO) == 1 || isatty(STDOUT_FILENO) == 1;
+  const bool interactive = IsTerminal(stdin) || IsTerminal(stdout);
 
   int status = kOk;
   int readError = 0;  // errno of a failed read, kept before anything else can change it
@@ -373,11 +375,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that goes away is not an error worth a signal's death; writes
-  // see EPIPE and stop quietly instead.
-  signal(SIGPIPE, SIG_IGN);
+  hailstone::cli::PrepareStandardStreams();
   try {
-    return Run(argc, argv);
+    hailstone::cli::Arguments args(argc, argv);
+    return Run(args.Count(), args.Values());
   } catch (const std::exception& e) {
     Complain(std::string("internal error: ") + e.what());
   } catch (...) {

@@ -1,9 +1,9 @@
 // The modes past 32 bits: single N of any size, wide and records searches,
 // their shards and the merge, as a user runs them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -12,6 +12,12 @@
 #include "run_process.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr bool kPosix = false;
+#else
+constexpr bool kPosix = true;
+#endif
 
 struct OutCase {
   std::vector<std::string> args;
@@ -62,6 +68,7 @@ TEST(CliWide, PrintsWhatEachModeAnswers) {
 struct ErrorCase {
   std::vector<std::string> args;
   std::string errPart;
+  bool bytes = false;  // arguments that are no text: POSIX passes them, Windows cannot
 };
 
 TEST(CliWide, RefusesBadArgumentsWithStatus2) {
@@ -75,7 +82,7 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--length", "1e9"}, "'1e9' is not a decimal integer"},
       {{"--length", "0x10"}, "'0x10' is not a decimal integer"},
       {{"--length", " 5"}, "' 5' is not a decimal integer"},
-      {{"--length", "5\xff"}, "'5\\xff' is not a decimal integer"},
+      {{"--length", "5\xff"}, "'5\\xff' is not a decimal integer", true},
       {{"--sequence"}, "--sequence needs exactly one N"},
       {{"--sequence", "1", "2"}, "--sequence needs exactly one N"},
       {{"--sequence", "-"}, "'-' is not a decimal integer"},
@@ -106,6 +113,7 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "--threads", "0", "1", "9"}, "--threads takes a whole number from 1 to 1024"},
   };
   for (const ErrorCase& c : cases) {
+    if (c.bytes && !kPosix) continue;
     const ProcessResult r = RunCli(c.args);
     EXPECT_EQ(r.status, 2) << c.errPart;
     EXPECT_EQ(r.out, "") << c.errPart;
@@ -115,26 +123,29 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
   }
 }
 
+// Paths with forward slashes, which Windows takes as well, so that messages
+// show them unescaped on every system.
 class TempDir {
  public:
   TempDir() {
-    char pattern[] = "/tmp/hailstone-shards-XXXXXX";
-    path_ = mkdtemp(pattern) != nullptr ? pattern : "";
+    static int made = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("hailstone-shards-" + std::to_string(++made) + "-" +
+             std::to_string(std::random_device()()));
+    std::filesystem::create_directories(path_);
   }
   ~TempDir() {
-    for (const std::string& file : files_) std::remove(file.c_str());
-    rmdir(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
   }
   std::string Write(const std::string& name, const std::string& text) {
-    const std::string file = path_ + "/" + name;
+    const std::filesystem::path file = path_ / name;
     std::ofstream(file, std::ios::binary) << text;
-    files_.push_back(file);
-    return file;
+    return file.generic_string();
   }
 
  private:
-  std::string path_;
-  std::vector<std::string> files_;
+  std::filesystem::path path_;
 };
 
 std::vector<std::string> ShardLines(const std::string& mode, int count, const std::string& low,
@@ -246,9 +257,11 @@ TEST(CliWide, FailedOutputIsReportedWithStatus1) {
   const std::vector<std::vector<std::string>> runs = {
       {"--length", big}, {"--sequence", big}, {"--wide", "1", "1000"}, {"--records", "1", "1000"}};
   for (const std::vector<std::string>& args : runs) {
-    const ProcessResult full = RunCli(args, "", "/dev/full");
-    EXPECT_EQ(full.status, 1) << args[0];
-    EXPECT_EQ(full.err, "hailstone-cli: cannot write output: No space left on device\n");
+    if (kPosix) {  // Windows has no /dev/full
+      const ProcessResult full = RunCli(args, "", "/dev/full");
+      EXPECT_EQ(full.status, 1) << args[0];
+      EXPECT_EQ(full.err, "hailstone-cli: cannot write output: No space left on device\n");
+    }
     const ProcessResult closed = RunCli(args, "", kBrokenPipe);
     EXPECT_EQ(closed.status, 1) << args[0];
     EXPECT_EQ(closed.err, "") << args[0];
