@@ -324,6 +324,10 @@ int RunMerge(const std::vector<std::string_view>& files) {
     if (!ReadShardLines(stdin, "stdin", lines)) return kUsage;
   }
   for (std::string_view path : files) {
+    if (path == "-") {
+      if (!ReadShardLines(stdin, "stdin", lines)) return kUsage;
+      continue;
+    }
     const std::string name = Quote(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
         std::fopen(std::string(path).c_str(), "rb"), &std::fclose);

@@ -129,9 +129,8 @@ class TempDir {
  public:
   TempDir() {
     static int made = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("hailstone-shards-" + std::to_string(++made) + "-" +
-             std::to_string(std::random_device()()));
+    path_ = std::filesystem::temp_directory_path() / ("hailstone-shards-" + std::to_string(++made) +
+                                                      "-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -180,9 +179,12 @@ TEST(CliMerge, ShardsFromFilesOrAPipeGiveTheUnshardedOutput) {
 
     std::string piped;
     for (const std::string& line : lines) piped += line;
-    const ProcessResult fromPipe = RunCli({"--merge"}, piped);
-    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
-    EXPECT_EQ(fromPipe.out, whole.out) << s.mode << " " << s.low;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--merge"}, std::vector<std::string>{"--merge", "-"}}) {
+      const ProcessResult fromPipe = RunCli(args, piped);
+      EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+      EXPECT_EQ(fromPipe.out, whole.out) << s.mode << " " << s.low;
+    }
 
     // Two parts in one file, the rest one file each, with CRLF line ends and
     // blank lines as another system's tools might leave them.
