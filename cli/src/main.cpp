@@ -118,9 +118,7 @@ int RunFilter(const hailstone::SearchOptions& base) {
   int readError = 0;  // errno of a failed read, kept before anything else can change it
   hailstone::cli::LineReader reader(
       [&readError](char* buffer, size_t size) {
-        const size_t got = std::fread(buffer, 1, size, stdin);
-        if (got == 0 && std::ferror(stdin) != 0 && readError == 0) readError = errno;
-        return got;
+        return hailstone::cli::ReadInput(buffer, size, readError);
       },
       kMaxLineBytes);
   std::string line;
@@ -147,7 +145,7 @@ int RunFilter(const hailstone::SearchOptions& base) {
                                std::to_string(result.largest) + '\n';
     if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
   }
-  if (std::ferror(stdin) != 0) {
+  if (readError != 0) {
     Complain(std::string("cannot read input: ") + std::strerror(readError));
     status = kFailed;
   }

@@ -54,8 +54,20 @@ bool IsTerminal(std::FILE* stream) {
 
 bool IsClosedPipe(int error) {
   // Windows has no SIGPIPE: the write fails with ERROR_NO_DATA, which the C
-  // library reports as EINVAL, or with ERROR_BROKEN_PIPE, reported as EPIPE.
-  return error == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE;
+  // library reports as EINVAL, or with ERROR_BROKEN_PIPE (EPIPE); Wine gives
+  // ERROR_PIPE_NOT_CONNECTED for a Unix pipe whose reader has gone.
+  return error == EPIPE || _doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE ||
+         _doserrno == ERROR_PIPE_NOT_CONNECTED;
+}
+
+size_t ReadInput(char* buffer, size_t size, int& error) {
+  const unsigned chunk = size < (1u << 30) ? static_cast<unsigned>(size) : 1u << 30;
+  const int got = _read(_fileno(stdin), buffer, chunk);
+  if (got < 0) {
+    error = errno;
+    return 0;
+  }
+  return static_cast<size_t>(got);
 }
 
 void EraseLine(std::FILE* stream, int width) {
@@ -89,6 +101,17 @@ void PrepareStandardStreams() {
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 
 bool IsClosedPipe(int error) { return error == EPIPE; }
+
+size_t ReadInput(char* buffer, size_t size, int& error) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) {
+      error = errno;
+      return 0;
+    }
+  }
+}
 
 void EraseLine(std::FILE* stream, int /*width*/) { std::fputs("\r\033[K", stream); }
 

@@ -22,6 +22,12 @@ bool IsTerminal(std::FILE* stream);
 // of the pipe has gone, which is how a pipeline usually ends.
 bool IsClosedPipe(int error);
 
+// Reads standard input as it comes, one read of at most size bytes, so that
+// a line typed at a terminal is answered before the next one is typed (fread
+// would wait for a whole buffer). 0 at the end of input, or on an error,
+// whose errno goes into error.
+size_t ReadInput(char* buffer, size_t size, int& error);
+
 // Erases the line that the cursor stands at the end of, width characters
 // long, and leaves the cursor at its start.
 void EraseLine(std::FILE* stream, int width);

@@ -3,6 +3,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#endif
+
 #include "run_process.h"
 
 namespace {
@@ -134,6 +139,50 @@ TEST(CliFilter, ReportsMalformedLinesAndGoesOn) {
   EXPECT_NE(r.err.find("line 4:"), std::string::npos);
   EXPECT_EQ(r.err.find("line 5"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Someone typing pairs at a terminal gets each answer before typing the next,
+// not when the input ends.
+TEST(CliFilter, AnswersATypedLineAtOnce) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, ptsname(terminal), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(HAILSTONE_CLI_PATH), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  ASSERT_EQ(write(terminal, "1 10\n", 5), 5);
+  pollfd ready{out[0], POLLIN, 0};
+  std::string answer;
+  while (answer.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+    char buffer[64];
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(answer, "1 10 20\n");
+
+  ASSERT_EQ(write(terminal, "\x04", 1), 1);  // Ctrl+D ends the input
+  int raw = 0;
+  if (answer.empty()) kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  close(out[0]);
+  close(terminal);
+}
+#endif
 
 std::string ManyNumbers(int count) {
   std::string line;
