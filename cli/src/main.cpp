@@ -19,6 +19,7 @@
 #include "hailstone/shard.h"
 #include "hailstone/wide.h"
 #include "line_reader.h"
+#include "open_file.h"
 #include "pair_line.h"
 #include "quote.h"
 #include "terminal.h"
@@ -327,8 +328,8 @@ int RunMerge(const std::vector<std::string_view>& files) {
       continue;
     }
     const std::string name = Quote(path);
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(std::string(path).c_str(), "rb"), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(hailstone::cli::OpenForReading(path),
+                                                               &std::fclose);
     if (!file) {
       Complain("cannot open " + name + ": " + std::strerror(errno));
       return kUsage;

@@ -137,10 +137,12 @@ class TempDir {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
+  // name and the path returned are UTF-8, as the program's arguments are.
   std::string Write(const std::string& name, const std::string& text) {
-    const std::filesystem::path file = path_ / name;
+    const std::filesystem::path file = path_ / std::u8string(name.begin(), name.end());
     std::ofstream(file, std::ios::binary) << text;
-    return file.generic_string();
+    const std::u8string utf8 = file.generic_u8string();
+    return {utf8.begin(), utf8.end()};
   }
 
  private:
@@ -198,7 +200,8 @@ TEST(CliMerge, ShardsFromFilesOrAPipeGiveTheUnshardedOutput) {
       if (k < 2) {
         first.append(line).append("\r\n");
       } else {
-        args.push_back(dir.Write("part" + std::to_string(k), line));
+        // Names outside any one code page open too.
+        args.push_back(dir.Write("part-\xc3\xa9\xe4\xb8\x80-" + std::to_string(k), line));
       }
     }
     args.push_back(dir.Write("first", first));
