@@ -160,6 +160,31 @@ void RunPieces(const Plan& plan, uint64_t hi, uint64_t skipped, uint64_t total,
   if (options.progress) options.progress(total, total);
 }
 
+// Gathers candidates and hands them on with their lengths, in the order
+// they came, a batch at a time for FollowMany.
+template <class Emit>
+class Batch {
+ public:
+  Batch(const Tables& tables, Emit emit) : tables_(tables), emit_(emit) {}
+  void Add(uint64_t n) {
+    ns_[count_++] = n;
+    if (count_ == kSize) Flush();
+  }
+  void Flush() {
+    FollowMany<8>(ns_, lengths_, count_, tables_);
+    for (size_t i = 0; i < count_; ++i) emit_(ns_[i], lengths_[i]);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr size_t kSize = 256;
+  const Tables& tables_;
+  Emit emit_;
+  uint64_t ns_[kSize];
+  uint32_t lengths_[kSize];
+  size_t count_ = 0;
+};
+
 void Offer(WideResult& best, uint32_t length, uint64_t n) {
   if (length > best.largest || (length == best.largest && n < best.at)) best = {length, n};
 }
@@ -181,8 +206,10 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   std::vector<WideResult> results(plan.chunks);
   RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     WideResult piece;
+    Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
     ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
-                     [&](uint64_t n) { Offer(piece, Follow(n, tables), n); });
+                     [&](uint64_t n) { batch.Add(n); });
+    batch.Flush();
     results[c] = piece;
   });
   WideResult result;
@@ -208,13 +235,14 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   RunPieces(plan, hi, 0, hi - lo + 1, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     std::vector<Record>& mine = local[c];
     uint32_t best = 0;
-    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) {
-      const uint32_t length = Follow(n, tables);
+    Batch batch(tables, [&](uint64_t n, uint32_t length) {
       if (length > best) {
         best = length;
         mine.push_back({n, length});
       }
     });
+    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
+    batch.Flush();
   });
   std::vector<Record> records;
   size_t doubled = 0;  // records[doubled..] still have 2R to try

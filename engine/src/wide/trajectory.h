@@ -108,3 +108,69 @@ inline uint32_t Follow(uint64_t n, const Tables& tables) {
 }
 
 }  // namespace hailstone::wide::detail
+
+namespace hailstone::wide::detail {
+
+// Lengths of count N at once, in lanes of independent trajectories, so the
+// table loads and multiplies of one hide the latency of another. A lane
+// whose value would pass 2^64 finishes alone on the 128-bit path: from
+// x < 2^64, a = x >> K < 2^48 and 3^c a + T^K(r) < 2^75, exact in 128 bits.
+template <unsigned kLanes>
+void FollowMany(const uint64_t* ns, uint32_t* lengths, size_t count, const Tables& tables) {
+  constexpr uint32_t kMask = (uint32_t{1} << kStrideBits) - 1;
+  const uint32_t* stride = tables.stride.data();
+  const uint64_t* pow3 = tables.pow3.data();
+  const uint16_t* small = tables.small.data();
+  uint64_t v[kLanes];
+  uint32_t steps[kLanes];
+  size_t which[kLanes];
+  unsigned active = 0;
+  size_t next = 0;
+  // Starts lane k on the next N that needs a stride; N below the table's
+  // end are answered at once.
+  auto load = [&](unsigned k) {
+    while (next < count) {
+      const uint64_t n = ns[next];
+      if (n < kSmallEnd) {
+        lengths[next++] = small[n];
+        continue;
+      }
+      v[k] = n;
+      steps[k] = 0;
+      which[k] = next++;
+      return true;
+    }
+    return false;
+  };
+  unsigned lanes = 0;
+  for (; lanes < kLanes && load(lanes); ++lanes) {
+  }
+  active = lanes;
+  while (active > 0) {
+    for (unsigned k = 0; k < lanes; ++k) {
+      if (which[k] == SIZE_MAX) continue;
+      const uint64_t x = v[k];
+      const uint32_t e = stride[x & kMask];
+      const uint32_t c = e & 31;
+      const U128 y = U128{x >> kStrideBits} * pow3[c] + (e >> 5);
+      const uint32_t s = steps[k] + kStrideBits + c;
+      uint32_t length = 0;
+      if (static_cast<uint64_t>(y >> 64) != 0) {
+        length = FollowCapped<128>(y, s, tables);
+      } else if (static_cast<uint64_t>(y) < kSmallEnd) {
+        length = s + small[static_cast<uint64_t>(y)];
+      } else {
+        v[k] = static_cast<uint64_t>(y);
+        steps[k] = s;
+        continue;
+      }
+      lengths[which[k]] = length;
+      if (!load(k)) {
+        which[k] = SIZE_MAX;
+        --active;
+      }
+    }
+  }
+}
+
+}  // namespace hailstone::wide::detail
