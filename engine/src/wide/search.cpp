@@ -68,6 +68,11 @@ const Sieve& GetSieve() {
 
 namespace {
 
+const Sieve& SieveFor(const Shortcuts& shortcuts) {
+  static const Sieve kNoSieve;
+  return shortcuts.sieve ? GetSieve() : kNoSieve;
+}
+
 void CheckRange(uint64_t lo, uint64_t hi) {
   if (lo < 1 || lo > hi) throw std::invalid_argument("wide range needs 1 <= low <= high");
 }
@@ -195,7 +200,7 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
                           const Shortcuts& shortcuts) {
   CheckRange(lo, hi);
   const Tables& tables = GetTables();
-  const Sieve& sieve = GetSieve();
+  const Sieve& sieve = SieveFor(shortcuts);
   // Upper half: for N >= 1, 2N -> N, so L(2N) = L(N) + 1 (L(2) = 2 = L(1)
   // + 1 too): no N with 2N <= hi can be the longest, and the search starts
   // past hi/2.
@@ -221,7 +226,7 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
                                 const Shortcuts& shortcuts) {
   CheckRange(lo, hi);
   const Tables& tables = GetTables();
-  const Sieve& sieve = GetSieve();
+  const Sieve& sieve = SieveFor(shortcuts);
   // Even N: if some n in [lo, m) has L(n) >= L(m), then 2n in [lo, 2m) has
   // L(2n) = L(n) + 1 >= L(2m). So 2m >= 2lo is a record only if m is one,
   // and the pieces skip every such 2m; the merge below tries 2R for each
@@ -274,12 +279,24 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
 
 namespace hailstone::wide {
 
+namespace {
+
+// Building the sieve takes about as long as following a few million N, so
+// a shorter range goes without it.
+detail::Shortcuts ShortcutsFor(uint64_t lo, uint64_t hi) {
+  detail::Shortcuts shortcuts;
+  shortcuts.sieve = lo <= hi && hi - lo >= (uint64_t{1} << 22);
+  return shortcuts;
+}
+
+}  // namespace
+
 WideResult WideSearch(uint64_t lo, uint64_t hi, const WideOptions& options) {
-  return detail::WideSearchWith(lo, hi, options, {});
+  return detail::WideSearchWith(lo, hi, options, ShortcutsFor(lo, hi));
 }
 
 std::vector<Record> Records(uint64_t lo, uint64_t hi, const WideOptions& options) {
-  return detail::RecordsWith(lo, hi, options, {});
+  return detail::RecordsWith(lo, hi, options, ShortcutsFor(lo, hi));
 }
 
 }  // namespace hailstone::wide
