@@ -222,7 +222,8 @@ int main(int argc, char** argv) {
     add("32-bit" + at, ThirtyTwoBit, *range, all);
     add("memo, 1 thread" + at, Memo, *range);
     add("wide, 1 thread" + at, Wide, *range, 1u, Shortcuts{});
-    for (const Variant& v : kVariants) add(std::string("wide, ") + v.name + at, Wide, *range, all, v.shortcuts);
+    for (const Variant& v : kVariants)
+      add(std::string("wide, ") + v.name + at, Wide, *range, all, v.shortcuts);
   }
   add("records to 10^10", RecordsFromOne, uint64_t{10000000000}, Shortcuts{});
   for (const Variant& v : kVariants) {

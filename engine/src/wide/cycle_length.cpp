@@ -1,5 +1,4 @@
 #include "hailstone/wide.h"
-
 #include "trajectory.h"
 
 namespace hailstone::wide {
@@ -96,8 +95,6 @@ uint64_t CycleLength(const BigInt& n) {
   return length;
 }
 
-uint32_t CycleLength64(uint64_t n) {
-  return detail::Follow(n, detail::GetTables());
-}
+uint32_t CycleLength64(uint64_t n) { return detail::Follow(n, detail::GetTables()); }
 
 }  // namespace hailstone::wide

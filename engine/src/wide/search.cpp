@@ -212,8 +212,7 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     WideResult piece;
     Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
-    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
-                     [&](uint64_t n) { batch.Add(n); });
+    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
     batch.Flush();
     results[c] = piece;
   });
