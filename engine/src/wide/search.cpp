@@ -45,12 +45,12 @@ Sieve BuildSieve(unsigned bits) {
   std::sort(keys.begin(), keys.end());
   const uint64_t mask = size - 1;
   sieve.witness.assign(size, Sieve::kNone);
-  for (uint32_t i = 1; i < size; ++i) {
-    uint32_t first = i - 1;
+  // Each group's first key holds its lowest residue.
+  for (uint32_t i = 1, first = 0; i < size; ++i) {
     if ((keys[i] >> bits) == (keys[first] >> bits)) {
-      // Groups are short; walk back to the group's lowest residue.
-      while (first > 0 && (keys[first - 1] >> bits) == (keys[i] >> bits)) --first;
       sieve.witness[keys[i] & mask] = static_cast<uint32_t>(keys[first] & mask);
+    } else {
+      first = i;
     }
   }
   for (uint32_t r = 0; r < size; ++r) {
