@@ -30,17 +30,8 @@ Sieve BuildSieve(unsigned bits) {
   // first: T^k(r) < 3^k < 2^35 and c <= k < 32 for k <= 22.
   std::vector<uint64_t> keys(size);
   for (uint32_t r = 0; r < size; ++r) {
-    uint64_t v = r;
-    uint64_t c = 0;
-    for (unsigned j = 0; j < bits; ++j) {
-      if ((v & 1) != 0) {
-        v = (3 * v + 1) / 2;
-        ++c;
-      } else {
-        v /= 2;
-      }
-    }
-    keys[r] = (((v << 5) | c) << bits) | r;
+    const Ending e = TSteps(r, bits);
+    keys[r] = (((e.value << 5) | e.odd) << bits) | r;
   }
   std::sort(keys.begin(), keys.end());
   const uint64_t mask = size - 1;

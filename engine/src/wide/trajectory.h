@@ -37,6 +37,25 @@ inline constexpr unsigned kSmallBits = 22;
 static_assert(kSmallBits >= kStrideBits);
 inline constexpr uint64_t kSmallEnd = uint64_t{1} << kSmallBits;
 
+// T^k(r) and the count of odd values among r, T(r), ..., T^(k-1)(r),
+// for small r: the start of a stride's or a sieve's table entry.
+struct Ending {
+  uint64_t value;
+  uint32_t odd;
+};
+inline Ending TSteps(uint64_t r, unsigned k) {
+  Ending e{r, 0};
+  for (unsigned j = 0; j < k; ++j) {
+    if ((e.value & 1) != 0) {
+      e.value = (3 * e.value + 1) / 2;
+      ++e.odd;
+    } else {
+      e.value /= 2;
+    }
+  }
+  return e;
+}
+
 struct Tables {
   // T^K(r) << 5 | c for each r < 2^K: T^K(r) < 3^K < 2^26, c <= K < 32.
   std::vector<uint32_t> stride;
