@@ -3,7 +3,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +29,7 @@ BigInt ToBig(const U128& v);
 // T^K(v) = 3^c a + T^K(r), reached in K + c Collatz steps, for every a.
 inline constexpr unsigned kStrideBits = 16;
 
-// Each T-step at least halves (T(v) >= v/2), so T^j(v) >= v/2^j > 1 for
+// No T-step more than halves a value (T(v) >= v/2), so T^j(v) >= v/2^j > 1 for
 // j < K once v > 2^(K-1): a stride from such v passes no value <= 1 before
 // its end. Strides are taken only from v >= 2^kSmallBits > 2^(K-1), and the
 // table of small N finishes every trajectory below that.
@@ -57,7 +57,8 @@ inline Ending TSteps(uint64_t r, unsigned k) {
 }
 
 struct Tables {
-  // T^K(r) << 5 | c for each r < 2^K: T^K(r) < 3^K < 2^26, c <= K < 32.
+  // T^K(r) << 5 | c for each r < 2^K: T^K(r) < 3^K < 2^26, as T(v) + 1 <=
+  // 3(v + 1)/2, and c <= K < 32.
   std::vector<uint32_t> stride;
   std::array<uint64_t, kStrideBits + 1> pow3{};
   // Cycle length of every N < 2^kSmallBits (0 and 1 both 1); the longest
@@ -125,10 +126,6 @@ uint32_t FollowCapped(U128 v, uint32_t steps, const Tables& tables) {
 inline uint32_t Follow(uint64_t n, const Tables& tables) {
   return FollowCapped<128>(U128{n}, 0, tables);
 }
-
-}  // namespace hailstone::wide::detail
-
-namespace hailstone::wide::detail {
 
 // Lengths of count N at once, in lanes of independent trajectories, so the
 // table loads and multiplies of one hide the latency of another. A lane
