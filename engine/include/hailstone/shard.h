@@ -1,0 +1,89 @@
+// Splitting a wide search or a records search into parts that run apart
+// (other processes, other machines), and joining their results again.
+//
+// A part's result travels as one line of text, so any scheduler can carry
+// it in a file or a pipe:
+//   hailstone-shard 1 wide 1..1000000 part 3/16 187500..249999 largest 443 at 230631 check 9c1e...
+//   hailstone-shard 1 records 1..1000 part 0/2 1..500 records 1:1,2:2,3:8 check 0d4b...
+// The check is a CRC-32 of everything before " check ", so a line that was
+// cut or edited by accident is caught; it proves nothing about who wrote it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hailstone/wide.h"
+
+namespace hailstone::shard {
+
+enum class Kind { kWide, kRecords };
+
+// An inclusive range of N, first <= last.
+struct Span {
+  uint64_t first = 0;
+  uint64_t last = 0;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+// The part-th of count near-equal contiguous parts of whole:
+// whole.first + floor(part * size / count) up to the next part's start - 1,
+// with size = last - first + 1 counted in 128 bits (it may be 2^64).
+// Needs part < count <= size, so that no part is empty.
+Span PartOf(Span whole, uint64_t part, uint64_t count);
+
+// Number of N in span, minus one (size - 1 fits 64 bits where size may not).
+inline uint64_t SizeMinusOne(Span span) { return span.last - span.first; }
+
+// What one part found, and which part of what it is.
+struct ShardResult {
+  Kind kind = Kind::kWide;
+  Span whole;
+  uint64_t part = 0;
+  uint64_t count = 1;
+  Span piece;                         // PartOf(whole, part, count)
+  wide::WideResult best;              // kWide
+  std::vector<wide::Record> records;  // kRecords: records of piece alone
+  friend bool operator==(const ShardResult&, const ShardResult&) = default;
+};
+
+// Searches the part-th of count parts of whole. Needs 1 <= whole.first and
+// part < count <= size of whole.
+ShardResult SearchShard(Kind kind, Span whole, uint64_t part, uint64_t count,
+                        const wide::WideOptions& options = {});
+
+// The line for a result, without a line break.
+std::string FormatShard(const ShardResult& result);
+
+// Reads a line made by FormatShard (one trailing '\r' allowed). Only the
+// exact text FormatShard gives for the result it denotes is accepted, with
+// a matching check; error says what is wrong otherwise.
+bool ParseShard(std::string_view line, ShardResult& result, std::string& error);
+
+// "Between <first> and <last> the max cycle length is <largest> for N=<at>".
+std::string FormatWideLine(Span whole, const wide::WideResult& best);
+
+// "<n> <length>" for each record, one per line, each with a line break.
+std::string FormatRecords(const std::vector<wide::Record>& records);
+
+// One line of merge input and where it came from ("file:line").
+struct SourceLine {
+  std::string where;
+  std::string text;
+};
+
+struct MergeOutcome {
+  bool ok = false;
+  std::string output;  // the unsharded search's output, line breaks included
+  std::string error;   // one line, without a line break
+};
+
+// Joins the results of every part of one search, in any order. Blank lines
+// are skipped. Every other line must be a well-formed shard line of the
+// same kind, range and count as the first, each part exactly once, and
+// each reported answer must have the cycle length it claims; the first
+// line that breaks this (or the first missing part) is the error.
+MergeOutcome Merge(const std::vector<SourceLine>& lines);
+
+}  // namespace hailstone::shard

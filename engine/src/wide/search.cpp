@@ -1,0 +1,257 @@
+#include "search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "trajectory.h"
+#include "workers.h"
+
+namespace hailstone::wide::detail {
+
+// Which N of a range can be skipped. Each rule names, for the N it drops, a
+// smaller N of the range whose cycle length is at least as long: so the
+// largest length, its lowest N and every record are among the N kept, and
+// each dropped N has a chain of such witnesses down to one that is kept,
+// so the running maximum over the kept N is the maximum over all of them.
+//
+// - Sieve: if residues r1 < r2 mod 2^k have the same odd count c and the
+//   same T^k(r) (see trajectory.h), then N2 = 2^k a + r2 and
+//   N1 = 2^k a + r1 reach the same value in the same k + c steps for every
+//   a; with a >= 1 both are >= 2^k, so neither meets a value <= 1 on the
+//   way, and L(N1) = L(N2). (8k+4 and 8k+5 joining at 6k+4 is one case.)
+// - mod 3: for N = 3q+2 > 2, m = 2q+1 is odd and > 1, and m -> 3m+1 = 2N
+//   -> N, so L(m) = L(N) + 2 with m < N.
+Sieve BuildSieve(unsigned bits) {
+  Sieve sieve;
+  sieve.bits = bits;
+  const uint32_t size = uint32_t{1} << bits;
+  // (T^k(r), c, r) packed so that sorting groups equal endings, lowest r
+  // first: T^k(r) < 3^k < 2^35 and c <= k < 32 for k <= 22.
+  std::vector<uint64_t> keys(size);
+  for (uint32_t r = 0; r < size; ++r) {
+    uint64_t v = r;
+    uint64_t c = 0;
+    for (unsigned j = 0; j < bits; ++j) {
+      if ((v & 1) != 0) {
+        v = (3 * v + 1) / 2;
+        ++c;
+      } else {
+        v /= 2;
+      }
+    }
+    keys[r] = (((v << 5) | c) << bits) | r;
+  }
+  std::sort(keys.begin(), keys.end());
+  const uint64_t mask = size - 1;
+  sieve.witness.assign(size, Sieve::kNone);
+  for (uint32_t i = 1; i < size; ++i) {
+    uint32_t first = i - 1;
+    if ((keys[i] >> bits) == (keys[first] >> bits)) {
+      // Groups are short; walk back to the group's lowest residue.
+      while (first > 0 && (keys[first - 1] >> bits) == (keys[i] >> bits)) --first;
+      sieve.witness[keys[i] & mask] = static_cast<uint32_t>(keys[first] & mask);
+    }
+  }
+  for (uint32_t r = 0; r < size; ++r) {
+    if (sieve.witness[r] != Sieve::kNone) continue;
+    sieve.survivors.push_back(r);
+    if (r % 2 != 0) sieve.oddSurvivors.push_back(r);
+  }
+  return sieve;
+}
+
+const Sieve& GetSieve() {
+  static const Sieve sieve = BuildSieve(kSieveBits);
+  return sieve;
+}
+
+namespace {
+
+void CheckRange(uint64_t lo, uint64_t hi) {
+  if (lo < 1 || lo > hi) throw std::invalid_argument("wide range needs 1 <= low <= high");
+}
+
+// Calls visit(n) in ascending order for each n of from..to that no rule
+// drops, witnesses counted only from lo on; even n from evenFrom on are
+// left to the caller.
+template <class Visit>
+void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom,
+                      const Shortcuts& shortcuts, const Sieve& sieve, Visit&& visit) {
+  auto consider = [&](uint64_t n) {
+    if (n % 2 == 0 && n >= evenFrom) return;
+    if (shortcuts.mod3 && n > 2 && n % 3 == 2 && 2 * (n / 3) + 1 >= lo) return;
+    visit(n);
+  };
+  if (!shortcuts.sieve) {
+    for (uint64_t n = from;; ++n) {
+      consider(n);
+      if (n == to) return;
+    }
+  }
+  const uint64_t mask = (uint64_t{1} << sieve.bits) - 1;
+  for (uint64_t n = from;;) {
+    const uint64_t base = n & ~mask;
+    const uint64_t end = std::min(to, base + mask);
+    if (base >= lo && base != 0) {
+      // The whole block is in range, so every witness is.
+      const auto first = static_cast<uint32_t>(n - base);
+      const auto last = static_cast<uint32_t>(end - base);
+      const std::vector<uint32_t>& kept = base >= evenFrom ? sieve.oddSurvivors : sieve.survivors;
+      auto it = std::lower_bound(kept.begin(), kept.end(), first);
+      for (; it != kept.end() && *it <= last; ++it) consider(base + *it);
+    } else {
+      for (uint64_t m = n;; ++m) {
+        const uint32_t w = sieve.witness[m - base];
+        if (base == 0 || w == Sieve::kNone || base + w < lo) consider(m);
+        if (m == end) break;
+      }
+    }
+    if (end == to) return;
+    n = end + 1;
+  }
+}
+
+// Pieces are handed out one at a time so threads finish close together;
+// each is long enough that taking it costs next to nothing, and there are
+// never so many that keeping one result per piece costs memory.
+constexpr uint64_t kMinChunk = uint64_t{1} << 16;
+constexpr uint64_t kMaxChunk = uint64_t{1} << 22;
+constexpr uint64_t kMaxChunks = uint64_t{1} << 20;
+constexpr uint64_t kChunksPerThread = 32;
+
+unsigned Threads(const WideOptions& options) {
+  return options.threads != 0 ? options.threads : hailstone::detail::HardwareThreads();
+}
+
+struct Plan {
+  uint64_t first;  // of the part searched
+  uint64_t size;   // of each piece but maybe the last
+  uint64_t chunks;
+  unsigned threads;
+};
+
+Plan MakePlan(uint64_t first, uint64_t hi, unsigned requested) {
+  const uint64_t count = hi - first;  // one less than the N, so 2^64 - 1 fits
+  uint64_t size = kMaxChunk;
+  while (size > kMinChunk && count / size < uint64_t{requested} * kChunksPerThread) size /= 2;
+  while (count / size >= kMaxChunks) size *= 2;
+  const uint64_t chunks = count / size + 1;
+  return {first, size, chunks, static_cast<unsigned>(std::min<uint64_t>(requested, chunks))};
+}
+
+// Runs piece(c, from, to) for every piece, spread over the plan's threads,
+// and reports progress out of total N, `skipped` of them done at the start.
+template <class Piece>
+void RunPieces(const Plan& plan, uint64_t hi, uint64_t skipped, uint64_t total,
+               const WideOptions& options, Piece&& piece) {
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> done{skipped};
+  hailstone::detail::RunOnThreads(plan.threads, [&](unsigned t) {
+    for (uint64_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < plan.chunks;) {
+      const uint64_t from = plan.first + c * plan.size;
+      const uint64_t to = hi - from < plan.size ? hi : from + plan.size - 1;
+      piece(c, from, to);
+      const uint64_t count = to - from + 1;
+      const uint64_t now = done.fetch_add(count, std::memory_order_relaxed) + count;
+      if (t == 0 && options.progress) options.progress(now, total);
+    }
+  });
+  if (options.progress) options.progress(total, total);
+}
+
+void Offer(WideResult& best, uint32_t length, uint64_t n) {
+  if (length > best.largest || (length == best.largest && n < best.at)) best = {length, n};
+}
+
+}  // namespace
+
+WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
+                          const Shortcuts& shortcuts) {
+  CheckRange(lo, hi);
+  const Tables& tables = GetTables();
+  const Sieve& sieve = GetSieve();
+  // Upper half: for N >= 1, 2N -> N, so L(2N) = L(N) + 1 (L(2) = 2 = L(1)
+  // + 1 too): no N with 2N <= hi can be the longest, and the search starts
+  // past hi/2.
+  const uint64_t first = shortcuts.upperHalf ? std::max(lo, hi / 2 + 1) : lo;
+  const uint64_t total = hi - lo + 1;
+  const Plan plan = MakePlan(first, hi, Threads(options));
+  // One result per piece, merged by a rule that ignores their order.
+  std::vector<WideResult> results(plan.chunks);
+  RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
+    WideResult piece;
+    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
+                     [&](uint64_t n) { Offer(piece, Follow(n, tables), n); });
+    results[c] = piece;
+  });
+  WideResult result;
+  for (const WideResult& piece : results) Offer(result, piece.largest, piece.at);
+  return result;
+}
+
+std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& options,
+                                const Shortcuts& shortcuts) {
+  CheckRange(lo, hi);
+  const Tables& tables = GetTables();
+  const Sieve& sieve = GetSieve();
+  // Even N: if some n in [lo, m) has L(n) >= L(m), then 2n in [lo, 2m) has
+  // L(2n) = L(n) + 1 >= L(2m). So 2m >= 2lo is a record only if m is one,
+  // and the pieces skip every such 2m; the merge below tries 2R for each
+  // record R it finds, as L(R) + 1. A skipped 2m has a smaller witness 2n,
+  // so the running maximum is unchanged by leaving it out.
+  const uint64_t evenFrom = shortcuts.evenRecords && lo <= UINT64_MAX / 2 ? 2 * lo : UINT64_MAX;
+  const Plan plan = MakePlan(lo, hi, Threads(options));
+  // Each piece keeps the N that beat every earlier kept N of the piece; one
+  // of them is a record of the range iff it also beats every earlier piece.
+  std::vector<std::vector<Record>> local(plan.chunks);
+  RunPieces(plan, hi, 0, hi - lo + 1, options, [&](uint64_t c, uint64_t from, uint64_t to) {
+    std::vector<Record>& mine = local[c];
+    uint32_t best = 0;
+    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) {
+      const uint32_t length = Follow(n, tables);
+      if (length > best) {
+        best = length;
+        mine.push_back({n, length});
+      }
+    });
+  });
+  std::vector<Record> records;
+  size_t doubled = 0;  // records[doubled..] still have 2R to try
+  uint32_t best = 0;
+  auto offer = [&](const Record& r) {
+    if (r.length <= best) return;
+    best = r.length;
+    records.push_back(r);
+  };
+  // Tries each pending 2R below n, in order (2R ascends with R).
+  auto doublesBelow = [&](uint64_t n) {
+    for (; evenFrom != UINT64_MAX && doubled < records.size(); ++doubled) {
+      const Record r = records[doubled];
+      if (r.n > hi / 2 || 2 * r.n >= n) break;
+      offer({2 * r.n, r.length + 1});
+    }
+  };
+  for (const std::vector<Record>& piece : local) {
+    for (const Record& r : piece) {
+      doublesBelow(r.n);
+      offer(r);
+    }
+  }
+  doublesBelow(UINT64_MAX);
+  return records;
+}
+
+}  // namespace hailstone::wide::detail
+
+namespace hailstone::wide {
+
+WideResult WideSearch(uint64_t lo, uint64_t hi, const WideOptions& options) {
+  return detail::WideSearchWith(lo, hi, options, {});
+}
+
+std::vector<Record> Records(uint64_t lo, uint64_t hi, const WideOptions& options) {
+  return detail::RecordsWith(lo, hi, options, {});
+}
+
+}  // namespace hailstone::wide

@@ -1,0 +1,39 @@
+// Internals of the wide range and record searches, open to tests and
+// benchmarks: each shortcut can be switched off to check or measure it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hailstone/wide.h"
+
+namespace hailstone::wide::detail {
+
+struct Shortcuts {
+  bool upperHalf = true;  // range search only: N with 2N in range are out
+  bool mod3 = true;       // N = 3q+2 is out when 2q+1 is in range
+  bool sieve = true;      // N that joins a smaller N within the low bits' steps is out
+  bool evenRecords = true;  // records only: 2m needs m to be a record
+};
+
+// Residues mod 2^bits whose first `bits` T-steps end as those of a smaller
+// residue do (same odd count, same value): witness[r] is the smallest such
+// residue, or kNone; survivors lists the residues with none, ascending.
+struct Sieve {
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  unsigned bits = 0;
+  std::vector<uint32_t> witness;
+  std::vector<uint32_t> survivors;
+  std::vector<uint32_t> oddSurvivors;
+};
+
+inline constexpr unsigned kSieveBits = 20;
+const Sieve& GetSieve();
+Sieve BuildSieve(unsigned bits);
+
+WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
+                          const Shortcuts& shortcuts);
+std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& options,
+                                const Shortcuts& shortcuts);
+
+}  // namespace hailstone::wide::detail

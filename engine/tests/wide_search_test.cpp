@@ -1,0 +1,164 @@
+// Range and record searches over unsigned 64-bit N, with and without each
+// skip rule, against following every N of the range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "hailstone/wide.h"
+#include "wide/search.h"
+
+namespace hailstone::wide {
+namespace {
+
+// The rule step by step: 64-bit while that is plainly safe, multiprecision
+// for the rest.
+uint32_t StepByStep(uint64_t n) {
+  uint64_t v = n;
+  uint32_t count = 1;
+  while (v > 1) {
+    if (v > (uint64_t{1} << 62)) return count - 1 + static_cast<uint32_t>(CycleLength(BigInt(v)));
+    v = v % 2 != 0 ? 3 * v + 1 : v / 2;
+    ++count;
+  }
+  return count;
+}
+
+struct Expected {
+  WideResult best;
+  std::vector<Record> records;
+};
+
+Expected EveryN(uint64_t lo, uint64_t hi) {
+  Expected e;
+  for (uint64_t n = lo;; ++n) {
+    const uint32_t length = StepByStep(n);
+    if (length > e.best.largest) {
+      e.best = {length, n};
+      e.records.push_back({n, length});
+    }
+    if (n == hi) break;
+  }
+  return e;
+}
+
+struct Range {
+  uint64_t lo;
+  uint64_t hi;
+};
+
+constexpr uint64_t kBlock = uint64_t{1} << detail::kSieveBits;
+
+// Ranges where the rules' edges lie: the smallest N, low ends that cut a
+// witness off (8k+5 without 8k+4, 3q+2 without 2q+1, a sieve block entered
+// part way), block and piece borders, and the top of 64 bits.
+std::vector<Range> MakeRanges() {
+  std::vector<Range> ranges = {
+      {1, 1},       {1, 2},       {2, 2},         {1, 3},          {2, 5},   {3, 3},
+      {5, 5},       {4, 5},       {13, 13},       {12, 21},        {13, 40}, {1, 100},
+      {5, 16},      {8, 9},       {27, 27},       {28, 54},        {1, 5000},
+      {kBlock - 3, kBlock + 70000},  // across a block, pieces of 2^16
+      {kBlock + 13, 2 * kBlock + 40},
+      {3 * kBlock + 5, 3 * kBlock + 9},
+      {UINT64_MAX - 2000, UINT64_MAX},
+      {UINT64_MAX, UINT64_MAX},
+      {(uint64_t{1} << 63) - 500, (uint64_t{1} << 63) + 500},
+  };
+  std::mt19937_64 rng(0x71de);
+  for (int i = 0; i < 60; ++i) {
+    const unsigned bits = 3 + static_cast<unsigned>(rng() % 31);  // N up to 2^33
+    const uint64_t lo = 1 + rng() % (uint64_t{1} << bits);
+    const uint64_t width = rng() % (i % 10 == 0 ? 150000 : 3000);
+    ranges.push_back({lo, lo + width});
+  }
+  for (int i = 0; i < 6; ++i) {
+    const uint64_t lo = (uint64_t{1} << 40) + rng() % (uint64_t{1} << 60);
+    ranges.push_back({lo, lo + rng() % 400});
+  }
+  return ranges;
+}
+
+TEST(WideSearch, MatchesEveryNWithEachRuleOnOrOff) {
+  const std::vector<detail::Shortcuts> variants = {
+      {},
+      {false, false, false, false},
+      {true, false, false, false},
+      {false, true, false, false},
+      {false, false, true, false},
+      {false, false, false, true},
+  };
+  for (const Range& r : MakeRanges()) {
+    const Expected e = EveryN(r.lo, r.hi);
+    for (unsigned threads : {1u, 3u}) {
+      WideOptions options;
+      options.threads = threads;
+      for (const detail::Shortcuts& s : variants) {
+        SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " threads " << threads
+                                        << " rules " << s.upperHalf << s.mod3 << s.sieve
+                                        << s.evenRecords);
+        const WideResult best = detail::WideSearchWith(r.lo, r.hi, options, s);
+        EXPECT_EQ(best.largest, e.best.largest);
+        EXPECT_EQ(best.at, e.best.at);
+        EXPECT_EQ(detail::RecordsWith(r.lo, r.hi, options, s), e.records);
+      }
+    }
+  }
+}
+
+TEST(WideSearch, RejectsRangesOutsideItsDomain) {
+  EXPECT_THROW(WideSearch(0, 5), std::invalid_argument);
+  EXPECT_THROW(WideSearch(6, 5), std::invalid_argument);
+  EXPECT_THROW(Records(0, 0), std::invalid_argument);
+  EXPECT_THROW(Records(10, 9), std::invalid_argument);
+}
+
+TEST(WideSearch, ProgressEndsAtTheTotal) {
+  for (uint64_t hi : {uint64_t{100}, uint64_t{3000000}}) {
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    WideOptions options;
+    options.threads = 4;
+    options.progress = [&](uint64_t done, uint64_t total) { calls.emplace_back(done, total); };
+    WideSearch(1, hi, options);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(hi, hi));
+    for (const auto& [done, total] : calls) EXPECT_LE(done, total);
+    calls.clear();
+    Records(1, hi, options);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(hi, hi));
+  }
+}
+
+// The sieve's table itself: every dropped residue really ends its first k
+// steps where its witness does, and the witness is the lowest such.
+TEST(WideSearch, SieveWitnessesShareTheirEnding) {
+  const detail::Sieve sieve = detail::BuildSieve(12);
+  auto ending = [](uint64_t r) {
+    uint64_t c = 0;
+    for (int j = 0; j < 12; ++j) {
+      if (r % 2 != 0) {
+        r = (3 * r + 1) / 2;
+        ++c;
+      } else {
+        r /= 2;
+      }
+    }
+    return std::make_pair(r, c);
+  };
+  std::map<std::pair<uint64_t, uint64_t>, uint32_t> lowest;
+  for (uint32_t r = 4096; r-- > 0;) lowest[ending(r)] = r;
+  size_t kept = 0;
+  for (uint32_t r = 0; r < 4096; ++r) {
+    const uint32_t first = lowest[ending(r)];
+    EXPECT_EQ(sieve.witness[r], first == r ? detail::Sieve::kNone : first) << r;
+    if (first == r) ++kept;
+  }
+  EXPECT_EQ(kept, sieve.survivors.size());
+}
+
+}  // namespace
+}  // namespace hailstone::wide
