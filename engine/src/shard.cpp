@@ -1,5 +1,6 @@
 #include "hailstone/shard.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <map>
@@ -89,7 +90,9 @@ std::string Body(const ShardResult& result) {
                      KindName(result.kind) + ' ' + SpanText(result.whole) + " part " +
                      std::to_string(result.part) + '/' + std::to_string(result.count) + ' ' +
                      SpanText(result.piece);
-  if (result.kind == Kind::kWide) {
+  if (result.kind == Kind::kWide && result.best.largest == 0) {
+    body += " none";
+  } else if (result.kind == Kind::kWide) {
     body +=
         " largest " + std::to_string(result.best.largest) + " at " + std::to_string(result.best.at);
   } else {
@@ -126,8 +129,15 @@ bool CheckShape(const ShardResult& r, std::string& error) {
                            SpanText(r.whole) + " is " + SpanText(expected) + ", not " +
                            SpanText(r.piece));
   }
+  if (r.kind == Kind::kWide && r.best.largest == 0) {
+    if (r.piece.last > r.whole.last / 2) {
+      return Fail(error, "part " + SpanText(r.piece) + " claims no candidate, but " +
+                             std::to_string(r.piece.last) + " has no double in the range");
+    }
+    return true;
+  }
   if (r.kind == Kind::kWide) {
-    if (r.best.at < r.piece.first || r.best.at > r.piece.last || r.best.largest < 1) {
+    if (r.best.at < r.piece.first || r.best.at > r.piece.last) {
       return Fail(error, "answer N=" + std::to_string(r.best.at) + " lies outside its part " +
                              SpanText(r.piece));
     }
@@ -147,6 +157,9 @@ bool CheckShape(const ShardResult& r, std::string& error) {
   }
   return true;
 }
+
+// The lowest N of whole whose double lies past whole's end.
+uint64_t FirstCandidate(Span whole) { return whole.last / 2 + 1; }
 
 std::string Describe(const ShardResult& r) {
   return std::string(KindName(r.kind)) + ' ' + SpanText(r.whole) + " in " +
@@ -180,7 +193,15 @@ ShardResult SearchShard(Kind kind, Span whole, uint64_t part, uint64_t count,
   result.count = count;
   result.piece = PartOf(whole, part, count);
   if (kind == Kind::kWide) {
-    result.best = wide::WideSearch(result.piece.first, result.piece.last, options);
+    // N whose double is in the range is never the answer: L(2N) = L(N) + 1
+    // (for N = 1 too), and 2N > N loses no tie. Parts below the first
+    // candidate need no search at all; the merge checks that claim.
+    const uint64_t from = std::max(result.piece.first, FirstCandidate(whole));
+    if (from <= result.piece.last) {
+      result.best = wide::WideSearch(from, result.piece.last, options);
+    } else if (options.progress) {
+      options.progress(1, 1);
+    }
   } else {
     result.records = wide::Records(result.piece.first, result.piece.last, options);
   }
@@ -211,17 +232,20 @@ bool ParseShard(std::string_view line, ShardResult& result, std::string& error) 
     return Fail(error, "shard line of another format version (this program reads " +
                            std::string(kVersion) + ")");
   }
-  // wide: ... part K/M F..T largest L at N   records: ... part K/M F..T records N:L,...
+  // wide: ... part K/M F..T largest L at N (or none)   records: ... part K/M F..T records N:L,...
   ShardResult r;
-  const bool isWide = words.size() == 11 && words[2] == "wide";
+  const bool isWide = (words.size() == 11 || words.size() == 8) && words[2] == "wide";
   bool ok = (isWide || (words.size() == 9 && words[2] == "records")) &&
             ParsePair(words[3], "..", r.whole.first, r.whole.last) && words[4] == "part" &&
             ParsePair(words[5], "/", r.part, r.count) &&
             ParsePair(words[6], "..", r.piece.first, r.piece.last);
-  if (ok && isWide) {
+  if (ok && isWide && words.size() == 8) {
     r.kind = Kind::kWide;
-    ok = words[7] == "largest" && ParseLength(words[8], r.best.largest) && words[9] == "at" &&
-         ParseCount(words[10], r.best.at);
+    ok = words[7] == "none";
+  } else if (ok && isWide) {
+    r.kind = Kind::kWide;
+    ok = words[7] == "largest" && ParseLength(words[8], r.best.largest) && r.best.largest > 0 &&
+         words[9] == "at" && ParseCount(words[10], r.best.at);
   } else if (ok) {
     r.kind = Kind::kRecords;
     ok = words[7] == "records";
@@ -288,7 +312,7 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
       return false;
     };
     if (r.kind == Kind::kWide) {
-      if (!claim(r.best.at, r.best.largest)) return outcome;
+      if (r.best.largest > 0 && !claim(r.best.at, r.best.largest)) return outcome;
     } else {
       for (const wide::Record& record : r.records) {
         if (!claim(record.n, record.length)) return outcome;

@@ -96,10 +96,12 @@ TEST(Shard, MorePartsThanNumbersIsRefused) {
 
 TEST(Shard, LineFormatIsStable) {
   // Scripts and other machines' copies of the program read these lines.
-  ShardResult wide = SearchShard(Kind::kWide, {1, 1000000}, 3, 16);
-  EXPECT_EQ(FormatShard(wide),
-            WithCheck("hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 largest 443 at "
-                      "230631"));
+  EXPECT_EQ(FormatShard(SearchShard(Kind::kWide, {1, 1000000}, 11, 16)),
+            WithCheck("hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at "
+                      "704623"));
+  // Every N of this part has its double in the range, so none can win.
+  EXPECT_EQ(FormatShard(SearchShard(Kind::kWide, {1, 1000000}, 3, 16)),
+            WithCheck("hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none"));
   ShardResult records = SearchShard(Kind::kRecords, {1, 30}, 1, 2);
   EXPECT_EQ(FormatShard(records),
             WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,"
@@ -111,6 +113,7 @@ TEST(Shard, LinesReadBackAsWritten) {
       SearchShard(Kind::kWide, {1, 1}, 0, 1),
       SearchShard(Kind::kRecords, {1, 1000}, 2, 7),
       SearchShard(Kind::kWide, {kMax - 1000, kMax}, 9, 10),
+      SearchShard(Kind::kWide, {1, 1000}, 0, 3),
       SearchShard(Kind::kRecords, {kMax - 1000, kMax}, 0, 3),
   };
   for (const ShardResult& result : results) {
@@ -182,6 +185,14 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
        "part 0/2 of 1..100 is 1..50, not 1..51"},
       {WithCheck("hailstone-shard 1 wide 1..100 part 1/2 51..100 largest 112 at 27"),
        "outside its part"},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 1/2 51..100 largest 0 at 97"), "malformed"},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 0/2 1..50 none"), ""},
+      {WithCheck("hailstone-shard 1 wide 1..101 part 0/2 1..50 none"), ""},
+      {WithCheck("hailstone-shard 1 wide 1..99 part 0/2 1..49 none"), ""},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 1/2 51..100 none"),
+       "claims no candidate, but 100 has no double in the range"},
+      {WithCheck("hailstone-shard 1 wide 5..10 part 0/3 5..6 none"),
+       "claims no candidate, but 6 has no double in the range"},
       {WithCheck("hailstone-shard 1 records 1..100 part 1/2 51..100 records 54:113"),
        "do not start at the part's first N 51"},
       {WithCheck("hailstone-shard 1 records 1..100 part 0/2 1..50 records 1:1,3:8,2:2"),
@@ -194,6 +205,10 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
   for (const BadLine& c : cases) {
     ShardResult ignored;
     std::string error;
+    if (c.errorPart.empty()) {  // a good line beside the bad ones, for the border
+      EXPECT_TRUE(ParseShard(c.line, ignored, error)) << c.line << ": " << error;
+      continue;
+    }
     EXPECT_FALSE(ParseShard(c.line, ignored, error)) << c.line;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.line << "\n" << error;
   }

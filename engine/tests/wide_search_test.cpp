@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "hailstone/wide.h"
@@ -58,9 +58,23 @@ constexpr uint64_t kBlock = uint64_t{1} << detail::kSieveBits;
 // part way), block and piece borders, and the top of 64 bits.
 std::vector<Range> MakeRanges() {
   std::vector<Range> ranges = {
-      {1, 1},       {1, 2},       {2, 2},         {1, 3},          {2, 5},   {3, 3},
-      {5, 5},       {4, 5},       {13, 13},       {12, 21},        {13, 40}, {1, 100},
-      {5, 16},      {8, 9},       {27, 27},       {28, 54},        {1, 5000},
+      {1, 1},
+      {1, 2},
+      {2, 2},
+      {1, 3},
+      {2, 5},
+      {3, 3},
+      {5, 5},
+      {4, 5},
+      {13, 13},
+      {12, 21},
+      {13, 40},
+      {1, 100},
+      {5, 16},
+      {8, 9},
+      {27, 27},
+      {28, 54},
+      {1, 5000},
       {kBlock - 3, kBlock + 70000},  // across a block, pieces of 2^16
       {kBlock + 13, 2 * kBlock + 40},
       {3 * kBlock + 5, 3 * kBlock + 9},
@@ -97,9 +111,9 @@ TEST(WideSearch, MatchesEveryNWithEachRuleOnOrOff) {
       WideOptions options;
       options.threads = threads;
       for (const detail::Shortcuts& s : variants) {
-        SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " threads " << threads
-                                        << " rules " << s.upperHalf << s.mod3 << s.sieve
-                                        << s.evenRecords);
+        SCOPED_TRACE(testing::Message()
+                     << r.lo << ".." << r.hi << " threads " << threads << " rules " << s.upperHalf
+                     << s.mod3 << s.sieve << s.evenRecords);
         const WideResult best = detail::WideSearchWith(r.lo, r.hi, options, s);
         EXPECT_EQ(best.largest, e.best.largest);
         EXPECT_EQ(best.at, e.best.at);

@@ -3,8 +3,9 @@
 //
 // A part's result travels as one line of text, so any scheduler can carry
 // it in a file or a pipe:
-//   hailstone-shard 1 wide 1..1000000 part 3/16 187500..249999 largest 443 at 230631 check 9c1e...
-//   hailstone-shard 1 records 1..1000 part 0/2 1..500 records 1:1,2:2,3:8 check 0d4b...
+//   hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at 704623 check ...
+//   hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none check ...
+//   hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,25:24,27:112 check ...
 // The check is a CRC-32 of everything before " check ", so a line that was
 // cut or edited by accident is caught; it proves nothing about who wrote it.
 #pragma once
@@ -42,8 +43,11 @@ struct ShardResult {
   Span whole;
   uint64_t part = 0;
   uint64_t count = 1;
-  Span piece;                         // PartOf(whole, part, count)
-  wide::WideResult best;              // kWide
+  Span piece;  // PartOf(whole, part, count)
+  // kWide: the best N of piece that can be the answer of whole, that is
+  // whose double lies past whole's end (the double of any other N beats
+  // it); largest 0, written "none", when piece holds no such N.
+  wide::WideResult best;
   std::vector<wide::Record> records;  // kRecords: records of piece alone
   friend bool operator==(const ShardResult&, const ShardResult&) = default;
 };

@@ -1,5 +1,4 @@
 #include "hailstone/wide.h"
-
 #include "trajectory.h"
 
 namespace hailstone::wide {
@@ -26,17 +25,8 @@ Tables BuildTables() {
 
   t.stride.resize(size_t{1} << kStrideBits);
   for (uint32_t r = 0; r < t.stride.size(); ++r) {
-    uint64_t v = r;
-    uint32_t c = 0;
-    for (unsigned j = 0; j < kStrideBits; ++j) {
-      if ((v & 1) != 0) {
-        v = (3 * v + 1) / 2;
-        ++c;
-      } else {
-        v /= 2;
-      }
-    }
-    t.stride[r] = static_cast<uint32_t>(v << 5) | c;
+    const Ending e = TSteps(r, kStrideBits);
+    t.stride[r] = static_cast<uint32_t>(e.value << 5) | e.odd;
   }
 
   // In increasing order, so each N finishes on a smaller N already known:
@@ -96,8 +86,6 @@ uint64_t CycleLength(const BigInt& n) {
   return length;
 }
 
-uint32_t CycleLength64(uint64_t n) {
-  return detail::Follow(n, detail::GetTables());
-}
+uint32_t CycleLength64(uint64_t n) { return detail::Follow(n, detail::GetTables()); }
 
 }  // namespace hailstone::wide

@@ -30,27 +30,18 @@ Sieve BuildSieve(unsigned bits) {
   // first: T^k(r) < 3^k < 2^35 and c <= k < 32 for k <= 22.
   std::vector<uint64_t> keys(size);
   for (uint32_t r = 0; r < size; ++r) {
-    uint64_t v = r;
-    uint64_t c = 0;
-    for (unsigned j = 0; j < bits; ++j) {
-      if ((v & 1) != 0) {
-        v = (3 * v + 1) / 2;
-        ++c;
-      } else {
-        v /= 2;
-      }
-    }
-    keys[r] = (((v << 5) | c) << bits) | r;
+    const Ending e = TSteps(r, bits);
+    keys[r] = (((e.value << 5) | e.odd) << bits) | r;
   }
   std::sort(keys.begin(), keys.end());
   const uint64_t mask = size - 1;
   sieve.witness.assign(size, Sieve::kNone);
-  for (uint32_t i = 1; i < size; ++i) {
-    uint32_t first = i - 1;
+  // Each group's first key holds its lowest residue.
+  for (uint32_t i = 1, first = 0; i < size; ++i) {
     if ((keys[i] >> bits) == (keys[first] >> bits)) {
-      // Groups are short; walk back to the group's lowest residue.
-      while (first > 0 && (keys[first - 1] >> bits) == (keys[i] >> bits)) --first;
       sieve.witness[keys[i] & mask] = static_cast<uint32_t>(keys[first] & mask);
+    } else {
+      first = i;
     }
   }
   for (uint32_t r = 0; r < size; ++r) {
@@ -67,6 +58,11 @@ const Sieve& GetSieve() {
 }
 
 namespace {
+
+const Sieve& SieveFor(const Shortcuts& shortcuts) {
+  static const Sieve kNoSieve;
+  return shortcuts.sieve ? GetSieve() : kNoSieve;
+}
 
 void CheckRange(uint64_t lo, uint64_t hi) {
   if (lo < 1 || lo > hi) throw std::invalid_argument("wide range needs 1 <= low <= high");
@@ -160,6 +156,31 @@ void RunPieces(const Plan& plan, uint64_t hi, uint64_t skipped, uint64_t total,
   if (options.progress) options.progress(total, total);
 }
 
+// Gathers candidates and hands them on with their lengths, in the order
+// they came, a batch at a time for FollowMany.
+template <class Emit>
+class Batch {
+ public:
+  Batch(const Tables& tables, Emit emit) : tables_(tables), emit_(emit) {}
+  void Add(uint64_t n) {
+    ns_[count_++] = n;
+    if (count_ == kSize) Flush();
+  }
+  void Flush() {
+    FollowMany<8>(ns_, lengths_, count_, tables_);
+    for (size_t i = 0; i < count_; ++i) emit_(ns_[i], lengths_[i]);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr size_t kSize = 256;
+  const Tables& tables_;
+  Emit emit_;
+  uint64_t ns_[kSize];
+  uint32_t lengths_[kSize];
+  size_t count_ = 0;
+};
+
 void Offer(WideResult& best, uint32_t length, uint64_t n) {
   if (length > best.largest || (length == best.largest && n < best.at)) best = {length, n};
 }
@@ -170,7 +191,7 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
                           const Shortcuts& shortcuts) {
   CheckRange(lo, hi);
   const Tables& tables = GetTables();
-  const Sieve& sieve = GetSieve();
+  const Sieve& sieve = SieveFor(shortcuts);
   // Upper half: for N >= 1, 2N -> N, so L(2N) = L(N) + 1 (L(2) = 2 = L(1)
   // + 1 too): no N with 2N <= hi can be the longest, and the search starts
   // past hi/2.
@@ -181,8 +202,9 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   std::vector<WideResult> results(plan.chunks);
   RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     WideResult piece;
-    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
-                     [&](uint64_t n) { Offer(piece, Follow(n, tables), n); });
+    Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
+    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
+    batch.Flush();
     results[c] = piece;
   });
   WideResult result;
@@ -194,7 +216,7 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
                                 const Shortcuts& shortcuts) {
   CheckRange(lo, hi);
   const Tables& tables = GetTables();
-  const Sieve& sieve = GetSieve();
+  const Sieve& sieve = SieveFor(shortcuts);
   // Even N: if some n in [lo, m) has L(n) >= L(m), then 2n in [lo, 2m) has
   // L(2n) = L(n) + 1 >= L(2m). So 2m >= 2lo is a record only if m is one,
   // and the pieces skip every such 2m; the merge below tries 2R for each
@@ -208,13 +230,14 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   RunPieces(plan, hi, 0, hi - lo + 1, options, [&](uint64_t c, uint64_t from, uint64_t to) {
     std::vector<Record>& mine = local[c];
     uint32_t best = 0;
-    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) {
-      const uint32_t length = Follow(n, tables);
+    Batch batch(tables, [&](uint64_t n, uint32_t length) {
       if (length > best) {
         best = length;
         mine.push_back({n, length});
       }
     });
+    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
+    batch.Flush();
   });
   std::vector<Record> records;
   size_t doubled = 0;  // records[doubled..] still have 2R to try
@@ -246,12 +269,24 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
 
 namespace hailstone::wide {
 
+namespace {
+
+// Building the sieve takes about as long as following a few million N, so
+// a shorter range goes without it.
+detail::Shortcuts ShortcutsFor(uint64_t lo, uint64_t hi) {
+  detail::Shortcuts shortcuts;
+  shortcuts.sieve = lo <= hi && hi - lo >= (uint64_t{1} << 22);
+  return shortcuts;
+}
+
+}  // namespace
+
 WideResult WideSearch(uint64_t lo, uint64_t hi, const WideOptions& options) {
-  return detail::WideSearchWith(lo, hi, options, {});
+  return detail::WideSearchWith(lo, hi, options, ShortcutsFor(lo, hi));
 }
 
 std::vector<Record> Records(uint64_t lo, uint64_t hi, const WideOptions& options) {
-  return detail::RecordsWith(lo, hi, options, {});
+  return detail::RecordsWith(lo, hi, options, ShortcutsFor(lo, hi));
 }
 
 }  // namespace hailstone::wide

@@ -10,9 +10,9 @@
 namespace hailstone::wide::detail {
 
 struct Shortcuts {
-  bool upperHalf = true;  // range search only: N with 2N in range are out
-  bool mod3 = true;       // N = 3q+2 is out when 2q+1 is in range
-  bool sieve = true;      // N that joins a smaller N within the low bits' steps is out
+  bool upperHalf = true;    // range search only: N with 2N in range are out
+  bool mod3 = true;         // N = 3q+2 is out when 2q+1 is in range
+  bool sieve = true;        // N that joins a smaller N within the low bits' steps is out
   bool evenRecords = true;  // records only: 2m needs m to be a record
 };
 

@@ -1,0 +1,259 @@
+// The wide engine against the 32-bit engine and the classic memo scan on
+// the same ranges, records from 1 to 10^10, the wide search far past 32
+// bits, and what each skip rule buys. Every benchmark checks its answer
+// before it is timed; the table at the end gives ratios of this one run
+// (the fastest of each benchmark's repetitions).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hailstone/cycle.h"
+#include "hailstone/wide.h"
+#include "wide/search.h"
+
+namespace hailstone::wide {
+namespace {
+
+using detail::Shortcuts;
+
+unsigned AllThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+struct Range {
+  const char* name;
+  uint64_t lo;
+  uint64_t hi;
+};
+
+const Range kLow = {"low", 1, 100000000};
+const Range kHigh = {"high", 2147483647 - 100000000, 2147483647};
+const Range kAt40 = {"2^40", uint64_t{1} << 40, (uint64_t{1} << 40) + 100000000};
+const Range kAt63 = {"2^63", uint64_t{1} << 63, (uint64_t{1} << 63) + 10000000};
+
+// What a user would write without this engine: one thread, lengths of
+// N < 2^24 kept as they are found, each N followed until it drops into
+// them.
+class MemoScan {
+ public:
+  MemoScan() : cache_(kCacheSize, 0) { cache_[1] = 1; }
+
+  WideResult Search(uint64_t lo, uint64_t hi) {
+    WideResult best;
+    for (uint64_t n = lo;; ++n) {
+      const uint32_t length = Length(n);
+      if (length > best.largest) best = {length, n};
+      if (n == hi) break;
+    }
+    return best;
+  }
+
+ private:
+  static constexpr uint64_t kCacheSize = uint64_t{1} << 24;
+
+  uint32_t Length(uint64_t n) {
+    uint64_t v = n;
+    uint32_t steps = 0;
+    while (v >= kCacheSize || cache_[v] == 0) {
+      v = v % 2 != 0 ? 3 * v + 1 : v / 2;
+      ++steps;
+    }
+    const uint32_t length = steps + cache_[v];
+    if (n < kCacheSize) cache_[n] = static_cast<uint16_t>(length);
+    return length;
+  }
+
+  std::vector<uint16_t> cache_;
+};
+
+void SetRate(benchmark::State& state, const Range& range) {
+  const double count = static_cast<double>(range.hi - range.lo + 1);
+  state.counters["N/s"] = benchmark::Counter(count * static_cast<double>(state.iterations()),
+                                             benchmark::Counter::kIsRate);
+}
+
+WideOptions Threads(unsigned threads) {
+  WideOptions options;
+  options.threads = threads;
+  return options;
+}
+
+// The answer each range must give, found once by the plainest means at
+// hand: the 32-bit engine below 2^31, every N followed with no rule above.
+const WideResult& ExpectedFor(const Range& range) {
+  static std::map<const Range*, WideResult> known;
+  auto it = known.find(&range);
+  if (it == known.end()) {
+    WideResult expected;
+    if (range.hi <= 2147483647) {
+      const RangeResult r =
+          SearchRange(static_cast<int32_t>(range.lo), static_cast<int32_t>(range.hi));
+      expected = {static_cast<uint32_t>(r.largest), static_cast<uint64_t>(r.at)};
+    } else {
+      expected = detail::WideSearchWith(range.lo, range.hi, Threads(AllThreads()),
+                                        {false, false, false, false});
+    }
+    it = known.emplace(&range, expected).first;
+  }
+  return it->second;
+}
+
+void Wide(benchmark::State& state, const Range& range, unsigned threads, Shortcuts shortcuts) {
+  const WideOptions options = Threads(threads);
+  if (detail::WideSearchWith(range.lo, range.hi, options, shortcuts) != ExpectedFor(range)) {
+    state.SkipWithError("result differs from the plain search");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::WideSearchWith(range.lo, range.hi, options, shortcuts));
+  }
+  SetRate(state, range);
+}
+
+void ThirtyTwoBit(benchmark::State& state, const Range& range, unsigned threads) {
+  SearchOptions options;
+  options.threads = threads;
+  const auto lo = static_cast<int32_t>(range.lo);
+  const auto hi = static_cast<int32_t>(range.hi);
+  const RangeResult r = SearchRange(lo, hi, options);
+  if (WideResult{static_cast<uint32_t>(r.largest), static_cast<uint64_t>(r.at)} !=
+      ExpectedFor(range)) {
+    state.SkipWithError("result differs");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(SearchRange(lo, hi, options));
+  SetRate(state, range);
+}
+
+void Memo(benchmark::State& state, const Range& range) {
+  if (MemoScan().Search(range.lo, range.hi) != ExpectedFor(range)) {
+    state.SkipWithError("result differs");
+    return;
+  }
+  for (auto _ : state) {
+    MemoScan memo;  // a fresh cache each time, as a user's run would have
+    benchmark::DoNotOptimize(memo.Search(range.lo, range.hi));
+  }
+  SetRate(state, range);
+}
+
+// From 1, the published delay records: 66 up to 10^9, 73 up to 10^10.
+void RecordsFromOne(benchmark::State& state, uint64_t hi, Shortcuts shortcuts) {
+  const WideOptions options = Threads(AllThreads());
+  const Record last = hi >= 10000000000 ? Record{9780657630, 1133} : Record{670617279, 987};
+  const size_t count = hi >= 10000000000 ? 73 : 66;
+  const std::vector<Record> found = detail::RecordsWith(1, hi, options, shortcuts);
+  if (found.size() != count || found.back() != last) {
+    state.SkipWithError("records differ from the published list");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(detail::RecordsWith(1, hi, options, shortcuts));
+  SetRate(state, {"", 1, hi});
+}
+
+struct Variant {
+  const char* name;
+  Shortcuts shortcuts;
+};
+
+const Variant kVariants[] = {
+    {"all rules", {}},
+    {"no upper half", {false, true, true, true}},
+    {"no mod 3", {true, false, true, true}},
+    {"no sieve", {true, true, false, true}},
+    {"no even records", {true, true, true, false}},
+    {"no rule", {false, false, false, false}},
+};
+
+// Fastest N/s of each benchmark over its repetitions, for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      std::string name = run.benchmark_name();
+      const std::string suffix = "/iterations:1/real_time";
+      if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+      double& rate = rates_[name];
+      rate = std::max(rate, static_cast<double>(run.counters.at("N/s")));
+      double& seconds = seconds_[name];
+      const double s = run.GetAdjustedRealTime() / 1e3;
+      seconds = seconds == 0 ? s : std::min(seconds, s);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Ratio(const std::string& name, const std::string& against) const {
+    auto a = rates_.find(name);
+    auto b = rates_.find(against);
+    if (a == rates_.end() || b == rates_.end()) return;
+    std::printf("%-42s %8.3f s %10.4g N/s %7.2fx of %s\n", name.c_str(), seconds_.at(name),
+                a->second, a->second / b->second, against.c_str());
+  }
+
+  void Time(const std::string& name) const {
+    auto a = seconds_.find(name);
+    if (a != seconds_.end()) std::printf("%-42s %8.3f s\n", name.c_str(), a->second);
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+}  // namespace hailstone::wide
+
+int main(int argc, char** argv) {
+  using namespace hailstone::wide;
+  const unsigned all = AllThreads();
+  auto add = [](const std::string& name, auto&&... args) {
+    benchmark::RegisterBenchmark(name.c_str(), args...)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+  };
+  for (const Range* range : {&kLow, &kHigh}) {
+    const std::string at = std::string("/") + range->name;
+    add("32-bit" + at, ThirtyTwoBit, *range, all);
+    add("memo, 1 thread" + at, Memo, *range);
+    add("wide, 1 thread" + at, Wide, *range, 1u, Shortcuts{});
+    for (const Variant& v : kVariants)
+      add(std::string("wide, ") + v.name + at, Wide, *range, all, v.shortcuts);
+  }
+  add("records to 10^10", RecordsFromOne, uint64_t{10000000000}, Shortcuts{});
+  for (const Variant& v : kVariants) {
+    add(std::string("records to 10^9, ") + v.name, RecordsFromOne, uint64_t{1000000000},
+        v.shortcuts);
+  }
+  add("wide/2^40", Wide, kAt40, all, Shortcuts{});
+  add("wide/2^63", Wide, kAt63, all, Shortcuts{});
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  std::printf("\nall threads (%u) unless named; fastest of the repetitions\n", all);
+  for (const char* at : {"/low", "/high"}) {
+    const std::string base = std::string("32-bit") + at;
+    reporter.Ratio(std::string("wide, all rules") + at, base);
+    reporter.Ratio(std::string("memo, 1 thread") + at, base);
+    reporter.Ratio(std::string("wide, 1 thread") + at, std::string("memo, 1 thread") + at);
+    for (const Variant& v : kVariants) {
+      reporter.Ratio(std::string("wide, ") + v.name + at, std::string("wide, all rules") + at);
+    }
+  }
+  reporter.Time("records to 10^10");
+  for (const Variant& v : kVariants) {
+    reporter.Ratio(std::string("records to 10^9, ") + v.name, "records to 10^9, all rules");
+  }
+  reporter.Time("wide/2^40");
+  reporter.Time("wide/2^63");
+  benchmark::Shutdown();
+  return 0;
+}

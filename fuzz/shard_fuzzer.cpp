@@ -1,0 +1,67 @@
+// Fuzz target for shard lines, which come from other machines: reading one
+// never fails badly, a line that is read is exactly the line its result
+// gives back, and merging any set of lines either refuses with a message
+// or answers. Each line is also tried with a freshly computed check, so the
+// fuzzer reaches past the check into the fields.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hailstone/shard.h"
+
+namespace {
+
+using hailstone::shard::ShardResult;
+
+void Fail(const char* what, std::string_view line) {
+  std::fprintf(stderr, "shard: %s: %.*s\n", what, static_cast<int>(line.size()), line.data());
+  std::abort();
+}
+
+std::string WithCheck(std::string_view body) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (char c : body) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", crc ^ 0xFFFFFFFFu);
+  return std::string(body) + " check " + hex;
+}
+
+void Read(std::string_view line) {
+  ShardResult result;
+  std::string error;
+  if (!hailstone::shard::ParseShard(line, result, error)) {
+    if (error.empty() || error.find('\n') != std::string::npos) Fail("no one-line error", line);
+    return;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (hailstone::shard::FormatShard(result) != line) Fail("read back differently", line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<hailstone::shard::SourceLine> lines;
+  size_t start = 0;
+  while (start <= input.size() && lines.size() < 64) {
+    const size_t end = std::min(input.find('\n', start), input.size());
+    const std::string_view line = input.substr(start, end - start);
+    const size_t check = line.rfind(" check ");
+    const std::string rechecked = WithCheck(line.substr(0, check));
+    Read(line);
+    Read(rechecked);
+    lines.push_back({"a:" + std::to_string(lines.size() + 1), std::string(line)});
+    lines.push_back({"b:" + std::to_string(lines.size() + 1), rechecked});
+    start = end + 1;
+  }
+  const hailstone::shard::MergeOutcome merged = hailstone::shard::Merge(lines);
+  if (merged.ok != merged.error.empty()) Fail("merge gave neither an answer nor a reason", input);
+  if (merged.ok && merged.output.empty()) Fail("merge answered nothing", input);
+  return 0;
+}
