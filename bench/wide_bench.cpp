@@ -141,11 +141,11 @@ void Memo(benchmark::State& state, const Range& range) {
   SetRate(state, range);
 }
 
-// From 1, the published delay records: 66 up to 10^9, 73 up to 10^10.
-void RecordsFromOne(benchmark::State& state, uint64_t hi, Shortcuts shortcuts) {
-  const WideOptions options = Threads(AllThreads());
-  const Record last = hi >= 10000000000 ? Record{9780657630, 1133} : Record{670617279, 987};
-  const size_t count = hi >= 10000000000 ? 73 : 66;
+// From 1, the published delay records: 60 up to 10^8, 73 up to 10^10.
+void RecordsFromOne(benchmark::State& state, uint64_t hi, unsigned threads, Shortcuts shortcuts) {
+  const WideOptions options = Threads(threads);
+  const Record last = hi >= 10000000000 ? Record{9780657630, 1133} : Record{63728127, 950};
+  const size_t count = hi >= 10000000000 ? 73 : 60;
   const std::vector<Record> found = detail::RecordsWith(1, hi, options, shortcuts);
   if (found.size() != count || found.back() != last) {
     state.SkipWithError("records differ from the published list");
@@ -217,21 +217,27 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseRealTime();
   };
+  // The rules are weighed on one thread, where the machine's other load
+  // shifts the figures least.
   for (const Range* range : {&kLow, &kHigh}) {
     const std::string at = std::string("/") + range->name;
     add("32-bit" + at, ThirtyTwoBit, *range, all);
+    add("32-bit, 1 thread" + at, ThirtyTwoBit, *range, 1u);
     add("memo, 1 thread" + at, Memo, *range);
-    add("wide, 1 thread" + at, Wide, *range, 1u, Shortcuts{});
-    for (const Variant& v : kVariants)
-      add(std::string("wide, ") + v.name + at, Wide, *range, all, v.shortcuts);
+    add("wide" + at, Wide, *range, all, Shortcuts{});
+    for (const Variant& v : kVariants) {
+      add(std::string("wide, 1 thread, ") + v.name + at, Wide, *range, 1u, v.shortcuts);
+    }
   }
-  add("records to 10^10", RecordsFromOne, uint64_t{10000000000}, Shortcuts{});
+  add("records to 10^10", RecordsFromOne, uint64_t{10000000000}, all, Shortcuts{});
   for (const Variant& v : kVariants) {
-    add(std::string("records to 10^9, ") + v.name, RecordsFromOne, uint64_t{1000000000},
-        v.shortcuts);
+    add(std::string("records to 10^8, 1 thread, ") + v.name, RecordsFromOne, uint64_t{100000000},
+        1u, v.shortcuts);
   }
   add("wide/2^40", Wide, kAt40, all, Shortcuts{});
+  add("wide/2^40, no rule", Wide, kAt40, all, Shortcuts{false, false, false, false});
   add("wide/2^63", Wide, kAt63, all, Shortcuts{});
+  add("wide/2^63, no rule", Wide, kAt63, all, Shortcuts{false, false, false, false});
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -240,20 +246,21 @@ int main(int argc, char** argv) {
 
   std::printf("\nall threads (%u) unless named; fastest of the repetitions\n", all);
   for (const char* at : {"/low", "/high"}) {
-    const std::string base = std::string("32-bit") + at;
-    reporter.Ratio(std::string("wide, all rules") + at, base);
-    reporter.Ratio(std::string("memo, 1 thread") + at, base);
-    reporter.Ratio(std::string("wide, 1 thread") + at, std::string("memo, 1 thread") + at);
+    const std::string wide1 = std::string("wide, 1 thread, all rules") + at;
+    reporter.Ratio(std::string("wide") + at, std::string("32-bit") + at);
+    reporter.Ratio(wide1, std::string("32-bit, 1 thread") + at);
+    reporter.Ratio(wide1, std::string("memo, 1 thread") + at);
     for (const Variant& v : kVariants) {
-      reporter.Ratio(std::string("wide, ") + v.name + at, std::string("wide, all rules") + at);
+      reporter.Ratio(std::string("wide, 1 thread, ") + v.name + at, wide1);
     }
   }
   reporter.Time("records to 10^10");
   for (const Variant& v : kVariants) {
-    reporter.Ratio(std::string("records to 10^9, ") + v.name, "records to 10^9, all rules");
+    reporter.Ratio(std::string("records to 10^8, 1 thread, ") + v.name,
+                   "records to 10^8, 1 thread, all rules");
   }
-  reporter.Time("wide/2^40");
-  reporter.Time("wide/2^63");
+  reporter.Ratio("wide/2^40", "wide/2^40, no rule");
+  reporter.Ratio("wide/2^63", "wide/2^63, no rule");
   benchmark::Shutdown();
   return 0;
 }

@@ -280,7 +280,9 @@ TEST(CliFilter, OverlongLinesAreReportedNotKept) {
       EXPECT_LT(r.err.size(), 400u) << c.what;  // 60 bytes shown, each at most 4 wide
     }
     // Holding on to a 10 MB line would show here; the limit's 1 MiB does not.
-    EXPECT_LT(r.maxRssKb - baselineKb, 6 * 1024) << c.what;
+    if (r.maxRssKb >= 0) {
+      EXPECT_LT(r.maxRssKb - baselineKb, 6 * 1024) << c.what;
+    }
   }
 }
 

@@ -4,8 +4,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// windows.h first: psapi.h builds on it.
-#include <psapi.h>
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -25,8 +23,8 @@ extern char** environ;
 #include <vector>
 
 struct ProcessResult {
-  int status = -1;    // exit status, or 128 + signal
-  long maxRssKb = 0;  // the child's peak resident memory
+  int status = -1;     // exit status, or 128 + signal
+  long maxRssKb = -1;  // the child's peak resident memory, where it can be known
   std::string out;
   std::string err;
 };
@@ -74,7 +72,8 @@ inline std::wstring Wide(const std::string& utf8) {
 
 // Arguments are UTF-8 and reach the program as the wide characters they
 // encode, as typed into a console would. There is no /dev/full here, and
-// stdinPath names a file only.
+// stdinPath names a file only. The peak memory stays unknown: Wine cannot
+// tell it for a process that has ended.
 inline ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
                             const char* stdoutPath = nullptr, const char* stdinPath = nullptr) {
   static int runs = 0;
@@ -119,10 +118,6 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.status = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) {
-      result.maxRssKb = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }

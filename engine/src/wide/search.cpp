@@ -74,9 +74,11 @@ void CheckRange(uint64_t lo, uint64_t hi) {
 template <class Visit>
 void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom,
                       const Shortcuts& shortcuts, const Sieve& sieve, Visit&& visit) {
+  // Where even the last n's 2q+1 is below lo, no n here has its witness.
+  const bool mod3 = shortcuts.mod3 && 2 * (to / 3) + 1 >= lo;
   auto consider = [&](uint64_t n) {
     if (n % 2 == 0 && n >= evenFrom) return;
-    if (shortcuts.mod3 && n > 2 && n % 3 == 2 && 2 * (n / 3) + 1 >= lo) return;
+    if (mod3 && n > 2 && n % 3 == 2 && 2 * (n / 3) + 1 >= lo) return;
     visit(n);
   };
   if (!shortcuts.sieve) {
