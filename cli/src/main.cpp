@@ -1,8 +1,5 @@
 // hailstone-cli: the result line for two bounds, or a filter over lines of
 // "i j" pairs in the classic judge format.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,9 +15,11 @@
 #include "line_reader.h"
 #include "pair_line.h"
 #include "quote.h"
+#include "terminal.h"
 
 namespace {
 
+using hailstone::cli::IsTerminal;
 using hailstone::cli::Quote;
 
 constexpr const char* kName = "hailstone-cli";
@@ -75,7 +74,9 @@ class Output {
  private:
   bool Fail() {
     failed_ = true;
-    if (errno != EPIPE) Complain(std::string("cannot write output: ") + std::strerror(errno));
+    if (!hailstone::cli::IsClosedPipe(errno)) {
+      Complain(std::string("cannot write output: ") + std::strerror(errno));
+    }
     return false;
   }
   bool failed_ = false;
@@ -85,7 +86,7 @@ class Output {
 // run long enough for a person to wonder.
 class ProgressLine {
  public:
-  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1), start_(Clock::now()) {}
+  ProgressLine() : enabled_(IsTerminal(stderr)), start_(Clock::now()) {}
   ~ProgressLine() { Clear(); }
 
   void Restart() {
@@ -102,9 +103,9 @@ class ProgressLine {
     }
     last_ = now;
     shown_ = true;
-    std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName,
-                 100.0 * static_cast<double>(done) / static_cast<double>(total),
-                 static_cast<unsigned long long>(total));
+    width_ = std::fprintf(stderr, "\r%s: %5.1f%% of %llu N", kName,
+                          100.0 * static_cast<double>(done) / static_cast<double>(total),
+                          static_cast<unsigned long long>(total));
     std::fflush(stderr);
   }
 
@@ -112,12 +113,13 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
   void Clear() {
     if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
+    hailstone::cli::EraseLine(stderr, width_);
     std::fflush(stderr);
     shown_ = false;
   }
   bool enabled_;
   bool shown_ = false;
+  int width_ = 0;
   Clock::time_point start_;
   Clock::time_point last_{};
 };
@@ -140,15 +142,13 @@ int RunFilter(const hailstone::SearchOptions& base) {
   hailstone::SearchOptions options = base;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   // Someone typing pairs wants each answer at once; a pipe can wait.
-  const bool interactive = isatty(STDIN_FILENO) == 1 || isatty(STDOUT_FILENO) == 1;
+  const bool interactive = IsTerminal(stdin) || IsTerminal(stdout);
 
   int status = kOk;
   int readError = 0;  // errno of a failed read, kept before anything else can change it
   hailstone::cli::LineReader reader(
       [&readError](char* buffer, size_t size) {
-        const size_t got = std::fread(buffer, 1, size, stdin);
-        if (got == 0 && std::ferror(stdin) != 0 && readError == 0) readError = errno;
-        return got;
+        return hailstone::cli::ReadInput(buffer, size, readError);
       },
       kMaxLineBytes);
   std::string line;
@@ -175,7 +175,7 @@ int RunFilter(const hailstone::SearchOptions& base) {
                                std::to_string(result.largest) + '\n';
     if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
   }
-  if (std::ferror(stdin) != 0) {
+  if (readError != 0) {
     Complain(std::string("cannot read input: ") + std::strerror(readError));
     status = kFailed;
   }
@@ -261,11 +261,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that goes away is not an error worth a signal's death; writes
-  // see EPIPE and stop quietly instead.
-  signal(SIGPIPE, SIG_IGN);
+  hailstone::cli::PrepareStandardStreams();
   try {
-    return Run(argc, argv);
+    hailstone::cli::Arguments args(argc, argv);
+    return Run(args.Count(), args.Values());
   } catch (const std::exception& e) {
     Complain(std::string("internal error: ") + e.what());
   } catch (...) {

@@ -3,11 +3,25 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#endif
+
 #include "run_process.h"
 
 namespace {
 
 using std::literals::string_literals::operator""s;
+
+#ifdef _WIN32
+constexpr bool kPosix = false;
+// A Windows command line holds at most 32767 characters.
+constexpr size_t kLongArgumentBytes = 30000;
+#else
+constexpr bool kPosix = true;
+constexpr size_t kLongArgumentBytes = 100000;
+#endif
 
 struct LineCase {
   std::vector<std::string> args;
@@ -43,6 +57,7 @@ TEST(Cli, PrintsTheResultLine) {
 struct ErrorCase {
   std::vector<std::string> args;
   std::string errPart;  // a piece of the one-line message
+  bool bytes = false;   // arguments that are no text: POSIX passes them, Windows cannot
 };
 
 TEST(Cli, RefusesBadArgumentsWithStatus2) {
@@ -58,14 +73,20 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       {{"4294967296", "1"}, "'4294967296' is not a valid integer bound"},
       {{"99999999999999999999999999", "1"}, "'99999999999999999999999999' is not"},
       // Bytes that are no text at all: shown escaped, never passed through.
-      {{"\xff\xfe", "1"}, "'\\xff\\xfe' is not a valid integer bound"},
-      {{"1", "\xc3\x28"}, "'\\xc3(' is not a valid integer bound"},
+      {{"\xff\xfe", "1"}, "'\\xff\\xfe' is not a valid integer bound", true},
+      {{"1", "\xc3\x28"}, "'\\xc3(' is not a valid integer bound", true},
       {{"1", "\x1b[2J"}, "'\\x1b[2J' is not a valid integer bound"},
-      {{"1", std::string(100000, '9')}, std::string("'").append(60, '9').append("...' is not")},
+      // A full-width digit is no digit, not even through a Windows code page.
+      {{"\xef\xbc\x91", "9"}, "'\\xef\\xbc\\x91' is not a valid integer bound"},
+      {{"1", "\xd9\xa1"}, "'\\xd9\\xa1' is not a valid integer bound"},
+      // No shell or C library expands it into file names.
+      {{"*", "1"}, "'*' is not a valid integer bound"},
+      {{"1", std::string(kLongArgumentBytes, '9')},
+       std::string("'").append(60, '9').append("...' is not")},
       {{"1"}, "expected two bounds"},
       {{"1", "2", "3"}, "expected two bounds"},
       {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate'"},
-      {{"--\xff", "1", "2"}, "unknown option '--\\xff'"},
+      {{"--\xff", "1", "2"}, "unknown option '--\\xff'", true},
       {{"--threads"}, "--threads needs a number"},
       {{"--threads", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
       {{"--threads", "-1", "1", "2"}, "not '-1'"},
@@ -76,9 +97,11 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       {{"--threads=", "1", "2"}, "not ''"},
       {{"--threads", "+4", "1", "2"}, "not '+4'"},
       {{"--threads", "4 ", "1", "2"}, "not '4 '"},
-      {{"--threads", "\xff", "1", "2"}, "not '\\xff'"},
+      {{"--threads", "\xff", "1", "2"}, "not '\\xff'", true},
+      {{"--threads", "\xef\xbc\x94", "1", "2"}, "not '\\xef\\xbc\\x94'"},
   };
   for (const ErrorCase& c : cases) {
+    if (c.bytes && !kPosix) continue;
     const ProcessResult r = RunCli(c.args);
     EXPECT_EQ(r.status, 2) << c.errPart;
     EXPECT_EQ(r.out, "") << c.errPart;
@@ -97,6 +120,8 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("hailstone-cli ") + HAILSTONE_VERSION + "\n");
 }
 
+// Output lines end in "\n" alone on Windows as well: the same bytes as on
+// Linux, whatever line ends the input had. Every comparison here is exact.
 TEST(CliFilter, AnswersEachPairInJudgeFormat) {
   const ProcessResult r =
       RunCli({}, "1 10\n100 200\r\n\n   \n201\t210\n  900   1000  \n1000 900\n$1 x64\n");
@@ -114,6 +139,50 @@ TEST(CliFilter, ReportsMalformedLinesAndGoesOn) {
   EXPECT_NE(r.err.find("line 4:"), std::string::npos);
   EXPECT_EQ(r.err.find("line 5"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Someone typing pairs at a terminal gets each answer before typing the next,
+// not when the input ends.
+TEST(CliFilter, AnswersATypedLineAtOnce) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, ptsname(terminal), O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(HAILSTONE_CLI_PATH), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  ASSERT_EQ(write(terminal, "1 10\n", 5), 5);
+  pollfd ready{out[0], POLLIN, 0};
+  std::string answer;
+  while (answer.find('\n') == std::string::npos && poll(&ready, 1, 10000) == 1) {
+    char buffer[64];
+    const ssize_t got = read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    answer.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(answer, "1 10 20\n");
+
+  ASSERT_EQ(write(terminal, "\x04", 1), 1);  // Ctrl+D ends the input
+  int raw = 0;
+  if (answer.empty()) kill(pid, SIGKILL);
+  waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  close(out[0]);
+  close(terminal);
+}
+#endif
 
 std::string ManyNumbers(int count) {
   std::string line;
@@ -154,6 +223,12 @@ TEST(CliFilter, HostileLinesAreReportedAndTheGoodOnesAnswered) {
        "1 2\r\r\n1 2\r\n",
        "1 2 2\n",
        {"line 1: got '1 2\\x0d'"}},
+      // Piped input is read as bytes on Windows too, where text mode would
+      // stop at the first Ctrl+Z.
+      {"a Ctrl+Z byte is a byte, not the end of input",
+       "1 2\x1a\n\x1a\n3 4\n",
+       "3 4 8\n",
+       {"line 1: got '1 2\\x1a'", "line 2: got '\\x1a'"}},
   };
   for (const HostileLines& c : cases) {
     const ProcessResult r = RunCli({}, c.input);
@@ -205,7 +280,9 @@ TEST(CliFilter, OverlongLinesAreReportedNotKept) {
       EXPECT_LT(r.err.size(), 400u) << c.what;  // 60 bytes shown, each at most 4 wide
     }
     // Holding on to a 10 MB line would show here; the limit's 1 MiB does not.
-    EXPECT_LT(r.maxRssKb - baselineKb, 6 * 1024) << c.what;
+    if (r.maxRssKb >= 0) {
+      EXPECT_LT(r.maxRssKb - baselineKb, 6 * 1024) << c.what;
+    }
   }
 }
 
@@ -214,7 +291,8 @@ struct OutputCase {
   std::vector<std::string> args;
   std::string input;
   const char* stdoutPath;
-  std::string err;  // the whole of standard error
+  std::string err;         // the whole of standard error
+  bool posixOnly = false;  // Windows has no /dev/full
 };
 
 TEST(Cli, FailedOutputIsReportedWithStatus1) {
@@ -223,17 +301,19 @@ TEST(Cli, FailedOutputIsReportedWithStatus1) {
   std::string manyPairs;
   for (int k = 0; k < 20000; ++k) manyPairs += "1 10\n";
   const OutputCase cases[] = {
-      {"full disk", {"1", "100"}, "", "/dev/full", full},
-      {"full disk, filter", {}, manyPairs, "/dev/full", full},
-      {"full disk, help", {"--help"}, "", "/dev/full", full},
-      {"full disk, version", {"--version"}, "", "/dev/full", full},
+      {"full disk", {"1", "100"}, "", "/dev/full", full, true},
+      {"full disk, filter", {}, manyPairs, "/dev/full", full, true},
+      {"full disk, help", {"--help"}, "", "/dev/full", full, true},
+      {"full disk, version", {"--version"}, "", "/dev/full", full, true},
       {"no standard output", {"1", "100"}, "", kClosedStdout, closed},
       {"no standard output, filter", {}, "1 10\n", kClosedStdout, closed},
       // A reader that went away is the usual end of a pipeline: no message.
       {"closed pipe", {"1", "100"}, "", kBrokenPipe, ""},
       {"closed pipe, filter", {}, manyPairs, kBrokenPipe, ""},
+      {"closed pipe, help", {"--help"}, "", kBrokenPipe, ""},
   };
   for (const OutputCase& c : cases) {
+    if (c.posixOnly && !kPosix) continue;
     const ProcessResult r = RunCli(c.args, c.input, c.stdoutPath);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
@@ -246,6 +326,7 @@ TEST(CliFilter, FailedInputIsReportedWithStatus1) {
   EXPECT_EQ(closed.out, "");
   EXPECT_EQ(closed.err, "hailstone-cli: cannot read input: Bad file descriptor\n");
 
+  if (!kPosix) return;  // no directory opens as a file there
   const ProcessResult directory = RunCli({}, "", nullptr, "/");
   EXPECT_EQ(directory.status, 1);
   EXPECT_EQ(directory.out, "");
