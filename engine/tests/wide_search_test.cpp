@@ -78,6 +78,7 @@ std::vector<Range> MakeRanges() {
       {kBlock - 3, kBlock + 70000},  // across a block, pieces of 2^16
       {kBlock + 13, 2 * kBlock + 40},
       {3 * kBlock + 5, 3 * kBlock + 9},
+      {(uint64_t{1} << 40) - 70000, (uint64_t{1} << 40) + 70000},
       {UINT64_MAX - 2000, UINT64_MAX},
       {UINT64_MAX, UINT64_MAX},
       {(uint64_t{1} << 63) - 500, (uint64_t{1} << 63) + 500},
