@@ -1,8 +1,19 @@
-// Every kernel over the same two ranges, on one thread and on all of them.
-// Each benchmark first checks its answer against the plain scan; the table
-// at the end puts the speeds side by side as ratios of this one run.
+// Every kernel over the same ranges, on one thread and on all of them,
+// beside two anchors: the plain step-by-step scan and the memo solution a
+// user would write instead. Every timed search is checked against the plain
+// scan; the table at the end puts the speeds side by side as ratios of this
+// one run.
 #include <benchmark/benchmark.h>
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: psapi.h needs its types.
+#include <io.h>
+#include <psapi.h>
+#else
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -16,18 +27,33 @@
 #include "hailstone/cycle.h"
 
 namespace hailstone {
+
+// Every kernel this build has, supported by the processor or not, so the
+// table can name the ones it skips. An engine that declares AllKernels()
+// itself wins over this template; one that does not lists only what runs.
+template <typename = void>
+std::vector<Kernel> AllKernels() {
+  return SupportedKernels();
+}
+
 namespace {
 
 struct Range {
-  const char* name;
+  const char* name;   // in benchmark names, so filters need no escaping
+  const char* label;  // in the table
   int32_t lo;
   int32_t hi;
 };
 
 const Range kRanges[] = {
-    {"low", 1, 10000000},
-    {"high", INT32_MAX - 10000000, INT32_MAX},
+    {"1e7", "1..10^7", 1, 10000000},
+    {"1e8", "1..10^8", 1, 100000000},
+    {"high", "2147483647-10^7..2147483647", INT32_MAX - 10000000, INT32_MAX},
 };
+
+// The memo table needs 2 bytes for every value up to the top of the range:
+// 4 GiB for the high range, so the memo solution runs on ranges from 1 only.
+bool MemoRuns(const Range& range) { return range.lo == 1; }
 
 // Steps of the whole 32-bit domain (every N <= 1 takes none; counted once
 // with the merged steps), for the
@@ -35,6 +61,32 @@ const Range kRanges[] = {
 constexpr double kDomainSteps = 453538085656.0;
 
 unsigned AllThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The classic memo solution: a table of cycle lengths for 1..hi, where each
+// N is followed step by step only until it drops below N, and the stored
+// length of that value finishes it. Serial by nature, its table grows with
+// the top of the range, and it reuses other N's results: that is why it is
+// only an anchor here and never a kernel.
+RangeResult MemoSearch(int32_t lo, int32_t hi, size_t& tableBytes) {
+  std::vector<uint16_t> lengths(static_cast<size_t>(hi) + 1);
+  tableBytes = lengths.size() * sizeof(uint16_t);
+  RangeResult best;
+  for (int32_t n = 1; n <= hi; ++n) {
+    if (n == 1) {
+      lengths[1] = 1;
+    } else {
+      uint64_t value = static_cast<uint64_t>(n);
+      uint16_t steps = 0;
+      while (value >= static_cast<uint64_t>(n)) {
+        value = (value & 1) ? 3 * value + 1 : value / 2;
+        ++steps;
+      }
+      lengths[n] = static_cast<uint16_t>(steps + lengths[value]);
+    }
+    if (n >= lo && lengths[n] > best.largest) best = {lengths[n], n};
+  }
+  return best;
+}
 
 // Steps taken by every N of the range, summed on all threads: the work a
 // kernel does, whatever shortcuts its arithmetic takes.
@@ -76,23 +128,42 @@ const Expected& ExpectedFor(const Range& range) {
   return it->second;
 }
 
+void SetRate(benchmark::State& state, const char* name, double perSearch) {
+  state.counters[name] = benchmark::Counter(perSearch * static_cast<double>(state.iterations()),
+                                            benchmark::Counter::kIsRate);
+}
+
+// Every timed search is checked, rather than one untimed search first: the
+// plain scan of 1..10^8 on one thread takes long enough without a second.
 void Search(benchmark::State& state, const Range& range, Kernel kernel, unsigned threads) {
   SearchOptions options;
   options.kernel = kernel;
   options.threads = threads;
   const Expected& expected = ExpectedFor(range);
-  if (SearchRange(range.lo, range.hi, options) != expected.result) {
-    state.SkipWithError("result differs from the plain scan");
-    return;
-  }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SearchRange(range.lo, range.hi, options));
+    if (SearchRange(range.lo, range.hi, options) != expected.result) {
+      state.SkipWithError("result differs from the plain scan");
+      break;
+    }
   }
-  const double count = static_cast<double>(RangeSize(range.lo, range.hi));
-  const auto iterations = static_cast<double>(state.iterations());
-  state.counters["N/s"] = benchmark::Counter(count * iterations, benchmark::Counter::kIsRate);
-  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(expected.steps) * iterations,
-                                                 benchmark::Counter::kIsRate);
+  if (state.error_occurred()) return;
+  SetRate(state, "N/s", static_cast<double>(RangeSize(range.lo, range.hi)));
+  SetRate(state, "steps/s", static_cast<double>(expected.steps));
+}
+
+void Memo(benchmark::State& state, const Range& range) {
+  const Expected& expected = ExpectedFor(range);
+  size_t tableBytes = 0;
+  for (auto _ : state) {
+    if (MemoSearch(range.lo, range.hi, tableBytes) != expected.result) {
+      state.SkipWithError("result differs from the plain scan");
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  // Steps per second would mislead here: the table spares most of them.
+  SetRate(state, "N/s", static_cast<double>(RangeSize(range.lo, range.hi)));
+  state.counters["table bytes"] = static_cast<double>(tableBytes);
 }
 
 std::string Name(const Range& range, Kernel kernel, unsigned threads) {
@@ -100,10 +171,33 @@ std::string Name(const Range& range, Kernel kernel, unsigned threads) {
          "/threads:" + std::to_string(threads);
 }
 
-// Keeps every run's rates for the closing table.
+std::string MemoName(const Range& range) { return std::string("Memo/") + range.name; }
+
+// Highest resident memory of the whole process so far, in bytes.
+double PeakResidentBytes() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+  return static_cast<double>(counters.PeakWorkingSetSize);
+#else
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_maxrss) * 1024.0;  // reported in KiB
+#endif
+}
+
+bool StdoutIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout));
+#else
+  return isatty(STDOUT_FILENO);
+#endif
+}
+
+// Keeps every run's figures for the closing table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+  RatioReporter() : ConsoleReporter(StdoutIsTerminal() ? OO_Defaults : OO_Tabular) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -114,60 +208,111 @@ class RatioReporter : public benchmark::ConsoleReporter {
         name.resize(name.size() - suffix.size());
       // Of repeated runs (--benchmark_repetitions) the fastest stands: the
       // others lost time to whatever else the machine was doing.
-      Rates& rates = rates_[name];
-      rates.n = std::max(rates.n, static_cast<double>(run.counters.at("N/s")));
-      rates.steps = std::max(rates.steps, static_cast<double>(run.counters.at("steps/s")));
+      Figures& figures = figures_[name];
+      figures.n = std::max(figures.n, static_cast<double>(run.counters.at("N/s")));
+      ++figures.runs;
+      if (auto bytes = run.counters.find("table bytes"); bytes != run.counters.end())
+        figures.tableBytes = bytes->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintRatios(const std::vector<Kernel>& kernels, unsigned all) const {
-    std::printf("\n%-12s %-5s %12s %12s %9s %12s %9s %10s\n", "kernel", "range", "1 thread N/s",
-                "steps/s", "vs plain", "all N/s", "vs plain", "efficiency");
+  void PrintTable(const std::vector<Kernel>& kernels, const std::vector<Kernel>& skipped,
+                  unsigned all) const {
+    int repetitions = 0;
+    for (const auto& [name, figures] : figures_) repetitions = std::max(repetitions, figures.runs);
+    std::printf(
+        "\nBest of %d run%s of each benchmark. s: seconds for the whole range; M N/s: millions "
+        "of N per second;\nvs plain, vs memo: speed over that anchor's on one thread, in this "
+        "run.\n",
+        repetitions, repetitions == 1 ? "" : "s");
+    const std::string allHeading = std::to_string(all) + " threads";
     for (const Range& range : kRanges) {
-      const Rates* plain = Find(Name(range, Kernel::kPlain, 1));
+      const Figures* plain = Find(Name(range, Kernel::kPlain, 1));
+      const Figures* memo = Find(MemoName(range));
+      const double count = static_cast<double>(RangeSize(range.lo, range.hi));
+      if (!Measured(range)) continue;
+      std::printf("\n%s (%.0f N)\n", range.label, count);
+      std::printf("%-12s | %-40s | %s\n", "", "one thread", allHeading.c_str());
+      std::printf("%-12s | %10s %9s %9s %9s | %10s %9s %9s %9s %10s\n", "kernel", "s", "M N/s",
+                  "vs plain", "vs memo", "s", "M N/s", "vs plain", "vs memo", " efficiency");
+      auto row = [&](const char* label, const Figures* one, const Figures* many,
+                     const std::string& note) {
+        if (one == nullptr && many == nullptr) return;
+        std::printf("%-12s | %s | %s %11s%s\n", label, Cells(one, plain, memo, count).c_str(),
+                    Cells(many, plain, memo, count).c_str(),
+                    one && many ? Format("%.0f%%", 100.0 * many->n / one->n / all).c_str() : "-",
+                    note.c_str());
+      };
       for (Kernel kernel : kernels) {
-        const Rates* one = Find(Name(range, kernel, 1));
-        const Rates* many = Find(Name(range, kernel, all));
-        if (one == nullptr && many == nullptr) continue;
-        // A filtered run may lack some of the figures: those show as "-".
-        auto cell = [](bool known, const char* format, double value) {
-          std::string text(32, '\0');
-          if (known) {
-            text.resize(
-                static_cast<size_t>(std::snprintf(text.data(), text.size(), format, value)));
-          } else {
-            text = "-";
-          }
-          return text;
-        };
-        std::printf(
-            "%-12s %-5s %12s %12s %9s %12s %9s %10s\n", KernelName(kernel), range.name,
-            cell(one, "%.4g", one ? one->n : 0).c_str(),
-            cell(one, "%.4g", one ? one->steps : 0).c_str(),
-            cell(one && plain, "%.2fx", one && plain ? one->n / plain->n : 0).c_str(),
-            cell(many, "%.4g", many ? many->n : 0).c_str(),
-            cell(many && plain, "%.2fx", many && plain ? many->n / plain->n : 0).c_str(),
-            cell(one && many, "%.0f%%", one && many ? 100.0 * many->n / one->n / all : 0).c_str());
+        row(KernelName(kernel), Find(Name(range, kernel, 1)), Find(Name(range, kernel, all)), "");
+      }
+      if (memo != nullptr) {
+        row("memo", memo, nullptr,
+            Format("  table %.1f MiB", memo->tableBytes / (1024.0 * 1024.0)));
+      } else if (!MemoRuns(range)) {
+        std::printf("%-12s | not run: its table would need %.1f GiB\n", "memo",
+                    (static_cast<double>(range.hi) + 1) * 2 / (1024.0 * 1024.0 * 1024.0));
       }
       if (plain != nullptr && std::string(range.name) == "high") {
         std::printf("plain, one thread, whole 32-bit domain (%.3g steps): about %.0f s\n",
-                    kDomainSteps, kDomainSteps / plain->steps);
+                    kDomainSteps, kDomainSteps / (plain->n * ExpectedFor(range).steps / count));
       }
     }
-    std::printf("efficiency: all-thread speed over one-thread speed, divided by %u threads\n", all);
+    std::printf("\nefficiency: all-thread speed over one-thread speed, divided by %u threads\n",
+                all);
+    std::printf("peak resident memory of this process: %.1f MiB\n",
+                PeakResidentBytes() / (1024.0 * 1024.0));
+    for (Kernel kernel : skipped) {
+      std::printf("skipped: %s (this processor cannot run it)\n", KernelName(kernel));
+    }
   }
 
  private:
-  struct Rates {
+  struct Figures {
     double n = 0;
-    double steps = 0;
+    double tableBytes = 0;
+    int runs = 0;
   };
-  const Rates* Find(const std::string& name) const {
-    auto it = rates_.find(name);
-    return it == rates_.end() ? nullptr : &it->second;
+
+  // Whether a filtered run measured anything on the range.
+  bool Measured(const Range& range) const {
+    for (const auto& [name, figures] : figures_) {
+      if (name.find(std::string("/") + range.name + "/") != std::string::npos ||
+          name == MemoName(range))
+        return true;
+    }
+    return false;
   }
-  std::map<std::string, Rates> rates_;
+
+  const Figures* Find(const std::string& name) const {
+    auto it = figures_.find(name);
+    return it == figures_.end() ? nullptr : &it->second;
+  }
+
+  static std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+  }
+
+  // Time, rate and both ratios of one run, or "-" where a filtered run
+  // lacks a figure.
+  static std::string Cells(const Figures* run, const Figures* plain, const Figures* memo,
+                           double count) {
+    auto cell = [](bool known, const char* format, double value) {
+      return known ? Format(format, value) : std::string("-");
+    };
+    char text[128];
+    std::snprintf(text, sizeof text, "%10s %9s %9s %9s",
+                  cell(run, "%.4g", run ? count / run->n : 0).c_str(),
+                  cell(run, "%.1f", run ? run->n / 1e6 : 0).c_str(),
+                  cell(run && plain, "%.2fx", run && plain ? run->n / plain->n : 0).c_str(),
+                  cell(run && memo, "%.2fx", run && memo ? run->n / memo->n : 0).c_str());
+    return text;
+  }
+
+  std::map<std::string, Figures> figures_;
 };
 
 }  // namespace
@@ -176,6 +321,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   using namespace hailstone;
   const std::vector<Kernel> kernels = SupportedKernels();
+  std::vector<Kernel> skipped;
+  for (Kernel kernel : AllKernels()) {
+    if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end())
+      skipped.push_back(kernel);
+  }
   const unsigned all = AllThreads();
   for (const Range& range : kRanges) {
     for (Kernel kernel : kernels) {
@@ -186,12 +336,17 @@ int main(int argc, char** argv) {
             ->UseRealTime();
       }
     }
+    if (MemoRuns(range)) {
+      benchmark::RegisterBenchmark(MemoName(range).c_str(), Memo, range)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios(kernels, all);
+  reporter.PrintTable(kernels, skipped, all);
   benchmark::Shutdown();
   return 0;
 }
