@@ -60,8 +60,8 @@ const Range kRanges[] = {
 bool MemoRuns(const Range& range) { return range.lo == 1; }
 
 // Steps of the whole 32-bit domain (every N <= 1 takes none; counted once
-// with the merged steps), for the
-// estimate of how long the plain scan would need for all of it.
+// with the merged steps), for the estimate of how long the plain scan would
+// need for all of it.
 constexpr double kDomainSteps = 453538085656.0;
 
 unsigned AllThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -70,7 +70,8 @@ unsigned AllThreads() { return std::max(1u, std::thread::hardware_concurrency())
 // N is followed step by step only until it drops below N, and the stored
 // length of that value finishes it. Serial by nature, its table grows with
 // the top of the range, and it reuses other N's results: that is why it is
-// only an anchor here and never a kernel.
+// only an anchor here and never a kernel. No cycle length below 10^8
+// reaches 1000, so 16 bits hold each.
 RangeResult MemoSearch(int32_t lo, int32_t hi, size_t& tableBytes) {
   std::vector<uint16_t> lengths(static_cast<size_t>(hi) + 1);
   tableBytes = lengths.size() * sizeof(uint16_t);
@@ -233,6 +234,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.error_occurred) failed_[run.benchmark_name()] = run.error_message;
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       std::string name = run.benchmark_name();
       const std::string suffix = "/real_time";
@@ -253,11 +255,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   unsigned all) const {
     int repetitions = 0;
     for (const auto& [name, figures] : figures_) repetitions = std::max(repetitions, figures.runs);
-    std::printf(
-        "\nBest of %d run%s of each benchmark. s: seconds for the whole range; M N/s: millions "
-        "of N per second;\nvs plain, vs memo: speed over that anchor's on one thread, in this "
-        "run.\n",
-        repetitions, repetitions == 1 ? "" : "s");
+    if (repetitions > 0) {
+      std::printf(
+          "\nBest of %d run%s of each benchmark. s: seconds for the whole range; M N/s: millions "
+          "of N per second;\nvs plain, vs memo: speed over that anchor's on one thread, in this "
+          "run.\n",
+          repetitions, repetitions == 1 ? "" : "s");
+    }
     const std::string allHeading = std::to_string(all) + " threads";
     for (const Range& range : kRanges) {
       const Figures* plain = Find(Name(range, Kernel::kPlain, 1));
@@ -300,7 +304,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (Kernel kernel : skipped) {
       std::printf("skipped: %s (this processor cannot run it)\n", KernelName(kernel));
     }
+    for (const auto& [name, message] : failed_) {
+      std::printf("FAILED: %s: %s\n", name.c_str(), message.c_str());
+    }
   }
+
+  bool Failed() const { return !failed_.empty(); }
 
  private:
   struct Figures {
@@ -347,6 +356,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, Figures> figures_;
+  std::map<std::string, std::string> failed_;
 };
 
 }  // namespace
@@ -382,5 +392,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintTable(kernels, skipped, all);
   benchmark::Shutdown();
-  return 0;
+  // A kernel that gets a range wrong fails the run, whatever its speed.
+  return reporter.Failed() ? 1 : 0;
 }
