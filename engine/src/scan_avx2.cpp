@@ -18,20 +18,14 @@
 namespace hailstone::detail {
 namespace {
 
-// Vectors of four lanes each: 16 ymm registers on x86-64, 8 in 32-bit mode.
-#ifndef HAILSTONE_AVX2_VECTORS
-#if defined(__x86_64__)
-#define HAILSTONE_AVX2_VECTORS 6
-#else
-#define HAILSTONE_AVX2_VECTORS 2
-#endif
-#endif
-#ifndef HAILSTONE_AVX2_STRIDES
-#define HAILSTONE_AVX2_STRIDES 4
-#endif
-constexpr int kVectors = HAILSTONE_AVX2_VECTORS;
+// Vectors of four lanes each, refilled after every few strides. Six beat
+// four and eight on Zen 3 in 64-bit and in 32-bit mode alike: in 32-bit
+// mode, with 8 ymm registers, the spilled lanes cost less than the
+// latency that fewer lanes leave uncovered. Refilling after every stride
+// costs more than the strides that finished lanes idle through.
+constexpr int kVectors = 6;
 constexpr int kLanes = 4 * kVectors;
-constexpr int kStridesBetweenRefills = HAILSTONE_AVX2_STRIDES;
+constexpr int kStridesBetweenRefills = 4;
 
 // Where each lane that has finished takes its next N: finished lanes are
 // numbered in lane order, so they get next, next + 1, ... Keyed by the

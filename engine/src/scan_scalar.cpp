@@ -18,11 +18,13 @@ RangeResult ScanScalar(int64_t lo, int64_t hi) {
 
 namespace {
 
-#ifndef HAILSTONE_TABLE_LANES
-#define HAILSTONE_TABLE_LANES 6
+// Measured best on Zen 3 (three to eight lanes are within 10%); in 32-bit
+// mode each 64-bit value takes two of the eight registers.
+#if defined(__x86_64__)
+constexpr size_t kTableLanes = 6;
+#else
+constexpr size_t kTableLanes = 4;
 #endif
-// Six lanes measured best on x86-64 (three to eight are within 10%).
-constexpr size_t kTableLanes = HAILSTONE_TABLE_LANES;
 
 // Independent trajectories side by side, each striding through the step
 // table: one stride waits on the one before it (load, multiply, add), so a
