@@ -34,7 +34,7 @@ uint64_t Entry(uint64_t v, int s, bool direct) {
 
 Table* Build() {
   auto* table = new Table;
-  table->entries[0] = uint64_t{0} << kAddendShift;  // never asked for: N <= 1 stops at once
+  table->entries[0] = 0;  // never asked for: N <= 1 stops at once
   for (uint64_t v = 1; v <= kDirectLimit; ++v) {
     const int s = std::min(kStrideBits, static_cast<int>(std::bit_width(v - 1)));
     table->entries[v] = Entry(v, s, true);
