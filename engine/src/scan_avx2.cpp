@@ -72,8 +72,8 @@ HAILSTONE_AVX2 HAILSTONE_INLINE __m256i Lookup(const uint64_t* table, __m256i in
                            entry(static_cast<uint32_t>(_mm_cvtsi128_si32(low))));
 }
 
-// Stride (step_table.h) on four lanes: the the 64-bit product is put together from two 32x32
-// multiplies, the multiplier being below 2^32.
+// Stride (step_table.h) on four lanes: the 64-bit product is put together
+// from two 32x32 multiplies, the multiplier being below 2^32.
 HAILSTONE_AVX2 HAILSTONE_INLINE void StrideVectors(const uint64_t* table, VectorLanes& lanes) {
   const __m256i aboveDirect = _mm256_set1_epi64x(static_cast<int64_t>(kDirectLimit));
   const __m256i residueMask = _mm256_set1_epi64x(static_cast<int64_t>(kResidueMask));
