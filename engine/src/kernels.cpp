@@ -23,6 +23,14 @@ bool HasAvx2() {
   return has;
 }
 
+// No test has run the AVX-512 kernel on a processor that has AVX-512, so
+// the automatic choice never takes it; asking for it by name does, where
+// the processor can run it.
+bool HasAvx512() {
+  static const bool has = CanRunAvx512();
+  return has;
+}
+
 }  // namespace
 
 ChunkScanner SelectScanner(Kernel kernel) {
@@ -33,6 +41,11 @@ ChunkScanner SelectScanner(Kernel kernel) {
       return &ScanScalar;
     case Kernel::kInterleaved:
       return &ScanInterleaved;
+    case Kernel::kAvx512:
+#if HAILSTONE_HAVE_AVX512_KERNEL
+      if (HasAvx512()) return &ScanAvx512;
+#endif
+      break;
     case Kernel::kAvx2:
     case Kernel::kAuto:
       break;
@@ -47,9 +60,17 @@ ChunkScanner SelectScanner(Kernel kernel) {
 
 namespace hailstone {
 
+std::vector<Kernel> AllKernels() {
+  std::vector<Kernel> kernels = {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
+  if (HAILSTONE_HAVE_AVX2_KERNEL) kernels.push_back(Kernel::kAvx2);
+  if (HAILSTONE_HAVE_AVX512_KERNEL) kernels.push_back(Kernel::kAvx512);
+  return kernels;
+}
+
 std::vector<Kernel> SupportedKernels() {
   std::vector<Kernel> kernels = {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
   if (detail::HasAvx2()) kernels.push_back(Kernel::kAvx2);
+  if (detail::HasAvx512()) kernels.push_back(Kernel::kAvx512);
   return kernels;
 }
 
@@ -65,6 +86,8 @@ const char* KernelName(Kernel kernel) {
       return "interleaved";
     case Kernel::kAvx2:
       return "avx2";
+    case Kernel::kAvx512:
+      return "avx512";
   }
   return "unknown";
 }

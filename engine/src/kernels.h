@@ -7,12 +7,17 @@
 
 #include "hailstone/cycle.h"
 
-// The AVX2 kernel is built wherever GCC or Clang targets x86-64 and chosen
-// at run time only on a processor that has it.
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+// The SIMD kernels are built wherever GCC or Clang targets x86 (AVX-512 on
+// x86-64 only) and chosen at run time only on a processor that has them.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define HAILSTONE_HAVE_AVX2_KERNEL 1
 #else
 #define HAILSTONE_HAVE_AVX2_KERNEL 0
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HAILSTONE_HAVE_AVX512_KERNEL 1
+#else
+#define HAILSTONE_HAVE_AVX512_KERNEL 0
 #endif
 
 namespace hailstone::detail {
@@ -25,7 +30,11 @@ RangeResult ScanInterleaved(int64_t lo, int64_t hi);
 #if HAILSTONE_HAVE_AVX2_KERNEL
 RangeResult ScanAvx2(int64_t lo, int64_t hi);
 #endif
+#if HAILSTONE_HAVE_AVX512_KERNEL
+RangeResult ScanAvx512(int64_t lo, int64_t hi);
+#endif
 bool CanRunAvx2();
+bool CanRunAvx512();
 
 // The scanner that a kernel choice stands for on this processor.
 ChunkScanner SelectScanner(Kernel kernel);

@@ -1,6 +1,7 @@
-// AVX2 lanes beside scalar lanes. Only this file's functions use AVX2 (by
-// target attribute, not by compiler flag), so nothing compiled here can leak
-// AVX2 code into the rest of the program on a processor without it.
+// AVX2 lanes striding through the step table. Only this file's functions
+// use AVX2 (by target attribute, not by compiler flag), so nothing compiled
+// here can leak AVX2 code into the rest of the program on a processor
+// without it.
 #include "kernels.h"
 
 #if HAILSTONE_HAVE_AVX2_KERNEL
@@ -11,15 +12,20 @@
 #include <bit>
 #include <cstddef>
 
+#include "step_table.h"
 #include "steps.h"
 
 namespace hailstone::detail {
 namespace {
 
-constexpr int kVectors = 5;           // of four lanes each
-constexpr int kLanes = 4 * kVectors;  // vector lanes
-constexpr int kScalarLanes = 2;       // first and second below, on the integer units
-constexpr int kStepsBetweenRefills = 16;
+// Vectors of four lanes each, refilled after every few strides. Six beat
+// four and eight on Zen 3 in 64-bit and in 32-bit mode alike: in 32-bit
+// mode, with 8 ymm registers, the spilled lanes cost less than the
+// latency that fewer lanes leave uncovered. Refilling after every stride
+// costs more than the strides that finished lanes idle through.
+constexpr int kVectors = 6;
+constexpr int kLanes = 4 * kVectors;
+constexpr int kStridesBetweenRefills = 4;
 
 // Where each lane that has finished takes its next N: finished lanes are
 // numbered in lane order, so they get next, next + 1, ... Keyed by the
@@ -43,164 +49,132 @@ constexpr LaneOffsets kLaneOffsets = MakeLaneOffsets();
 #define HAILSTONE_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define HAILSTONE_INLINE inline __attribute__((always_inline))
 
-// A lane holds u = v + 1, where v is the trajectory value. In that form
-// both kinds of step share one shape: u' = (u >> 1) + (v odd ? u : 1).
-// An even v gives (v/2) + 1, an odd v gives (3v+1)/2 + 1. A lane whose v
-// has reached 1 (u == 2) is held there by taking the even shape, which
-// maps 2 to 2. Its step counter packs two 32-bit counts: steps taken (low)
-// and of those the odd ones (high), which counted again make the length.
+// Each lane holds its trajectory value v and the steps taken so far; a lane
+// whose v is 1 has finished and idles until the next refill.
 struct VectorLanes {
-  __m256i u[kVectors];
-  __m256i counts[kVectors];
+  __m256i v[kVectors];
+  __m256i steps[kVectors];
   __m256i n[kVectors];
-  __m256i bestLength[kVectors];
+  __m256i bestSteps[kVectors];
   __m256i bestN[kVectors];
 };
 
-HAILSTONE_AVX2 HAILSTONE_INLINE void StepVectors(VectorLanes& lanes) {
-  const __m256i one = _mm256_set1_epi64x(1);
-  const __m256i two = _mm256_set1_epi64x(2);
+// The four lanes' entries, fetched by plain loads: on Zen 3 they beat one
+// vpgatherqq by about 15%. Indices are below 2^32, so the low half of each
+// lane is all of it, in 32-bit mode too.
+HAILSTONE_AVX2 HAILSTONE_INLINE __m256i Lookup(const uint64_t* table, __m256i index) {
+  const __m128i low = _mm256_castsi256_si128(index);
+  const __m128i high = _mm256_extracti128_si256(index, 1);
+  auto entry = [table](uint32_t i) { return static_cast<int64_t>(table[i]); };
+  return _mm256_set_epi64x(entry(static_cast<uint32_t>(_mm_extract_epi32(high, 2))),
+                           entry(static_cast<uint32_t>(_mm_cvtsi128_si32(high))),
+                           entry(static_cast<uint32_t>(_mm_extract_epi32(low, 2))),
+                           entry(static_cast<uint32_t>(_mm_cvtsi128_si32(low))));
+}
+
+// Stride (step_table.h) on four lanes: the 64-bit product is put together
+// from two 32x32 multiplies, the multiplier being below 2^32.
+HAILSTONE_AVX2 HAILSTONE_INLINE void StrideVectors(const uint64_t* table, VectorLanes& lanes) {
+  const __m256i aboveDirect = _mm256_set1_epi64x(static_cast<int64_t>(kDirectLimit));
+  const __m256i residueMask = _mm256_set1_epi64x(static_cast<int64_t>(kResidueMask));
+  const __m256i residueBase = _mm256_set1_epi64x(static_cast<int64_t>(kResidueBase));
+  const __m256i addendMask = _mm256_set1_epi64x(static_cast<int64_t>(kAddendMask));
   for (int j = 0; j < kVectors; ++j) {
-    const __m256i u = lanes.u[j];
-    const __m256i uOdd = _mm256_slli_epi64(u, 63);  // v even, in the sign bit
-    const __m256i half = _mm256_srli_epi64(u, 1);
-    const __m256i running = _mm256_cmpgt_epi64(u, two);
-    // All ones for an odd v still running, all but the sign bit for an
-    // even v still running, zero for a finished lane.
-    const __m256i step = _mm256_andnot_si256(uOdd, running);
-    const __m256i add = _mm256_castpd_si256(_mm256_blendv_pd(
-        _mm256_castsi256_pd(one), _mm256_castsi256_pd(u), _mm256_castsi256_pd(step)));
-    lanes.u[j] = _mm256_add_epi64(half, add);
-    // 1 in each 32-bit half that is all ones: one step, plus an odd one.
-    lanes.counts[j] = _mm256_add_epi64(lanes.counts[j], _mm256_srli_epi32(step, 31));
+    const __m256i v = lanes.v[j];
+    // Values stay below 2^63, so the signed comparison is the unsigned one.
+    const __m256i residue = _mm256_cmpgt_epi64(v, aboveDirect);
+    const __m256i index = _mm256_blendv_epi8(
+        v, _mm256_add_epi64(_mm256_and_si256(v, residueMask), residueBase), residue);
+    const __m256i entry = Lookup(table, index);
+    const __m256i high = _mm256_srli_epi64(v, kStrideBits);
+    const __m256i product = _mm256_add_epi64(
+        _mm256_mul_epu32(high, entry),
+        _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(high, 32), entry), 32));
+    const __m256i addend = _mm256_and_si256(_mm256_srli_epi64(entry, kAddendShift), addendMask);
+    lanes.v[j] = _mm256_add_epi64(product, addend);
+    lanes.steps[j] = _mm256_add_epi64(lanes.steps[j], _mm256_srli_epi64(entry, kStepsShift));
   }
 }
 
-HAILSTONE_AVX2 HAILSTONE_INLINE __m256i Lengths(__m256i counts) {
-  const __m256i low = _mm256_and_si256(counts, _mm256_set1_epi64x(0xffffffff));
-  return _mm256_add_epi64(_mm256_add_epi64(_mm256_set1_epi64x(1), low),
-                          _mm256_srli_epi64(counts, 32));
-}
-
-// Records every finished lane's length and loads it with a fresh N from
-// next, in lane order. Lanes of one vector keep increasing N, so a strict
+// Records every finished lane's steps and loads it with a fresh N from
+// next, in lane order. Lanes of one vector take increasing N, so a strict
 // comparison keeps the lowest N of a tie within a lane.
 HAILSTONE_AVX2 HAILSTONE_INLINE void Refill(VectorLanes& lanes, int64_t& next) {
   const __m256i one = _mm256_set1_epi64x(1);
-  const __m256i two = _mm256_set1_epi64x(2);
   for (int j = 0; j < kVectors; ++j) {
-    const __m256i finished = _mm256_cmpeq_epi64(lanes.u[j], two);
+    const __m256i finished = _mm256_cmpeq_epi64(lanes.v[j], one);
     const int mask = _mm256_movemask_pd(_mm256_castsi256_pd(finished));
-    const __m256i length = Lengths(lanes.counts[j]);
     const __m256i better =
-        _mm256_and_si256(finished, _mm256_cmpgt_epi64(length, lanes.bestLength[j]));
-    lanes.bestLength[j] = _mm256_blendv_epi8(lanes.bestLength[j], length, better);
+        _mm256_and_si256(finished, _mm256_cmpgt_epi64(lanes.steps[j], lanes.bestSteps[j]));
+    lanes.bestSteps[j] = _mm256_blendv_epi8(lanes.bestSteps[j], lanes.steps[j], better);
     lanes.bestN[j] = _mm256_blendv_epi8(lanes.bestN[j], lanes.n[j], better);
     const __m256i fresh = _mm256_add_epi64(
         _mm256_set1_epi64x(next),
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneOffsets.offset[mask])));
     next += std::popcount(static_cast<unsigned>(mask));
     lanes.n[j] = _mm256_blendv_epi8(lanes.n[j], fresh, finished);
-    lanes.u[j] = _mm256_blendv_epi8(lanes.u[j], _mm256_add_epi64(fresh, one), finished);
-    lanes.counts[j] = _mm256_andnot_si256(finished, lanes.counts[j]);
+    lanes.v[j] = _mm256_blendv_epi8(lanes.v[j], fresh, finished);
+    lanes.steps[j] = _mm256_andnot_si256(finished, lanes.steps[j]);
   }
 }
 
-// Hands the lanes' bests and unfinished N to the scalar steps.
-HAILSTONE_AVX2 HAILSTONE_INLINE void FinishVectors(const VectorLanes& lanes, RangeResult& best) {
+// Hands the lanes' bests and unfinished N to the scalar strides.
+HAILSTONE_AVX2 HAILSTONE_INLINE void FinishVectors(const uint64_t* table, const VectorLanes& lanes,
+                                                   RangeResult& best) {
   for (int j = 0; j < kVectors; ++j) {
-    alignas(32) std::array<uint64_t, 4> u;
-    alignas(32) std::array<uint64_t, 4> counts;
+    alignas(32) std::array<uint64_t, 4> v;
+    alignas(32) std::array<uint64_t, 4> steps;
     alignas(32) std::array<int64_t, 4> n;
-    alignas(32) std::array<int64_t, 4> bestLength;
+    alignas(32) std::array<int64_t, 4> bestSteps;
     alignas(32) std::array<int64_t, 4> bestN;
-    _mm256_store_si256(reinterpret_cast<__m256i*>(u.data()), lanes.u[j]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(counts.data()), lanes.counts[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.data()), lanes.v[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(steps.data()), lanes.steps[j]);
     _mm256_store_si256(reinterpret_cast<__m256i*>(n.data()), lanes.n[j]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(bestLength.data()), lanes.bestLength[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bestSteps.data()), lanes.bestSteps[j]);
     _mm256_store_si256(reinterpret_cast<__m256i*>(bestN.data()), lanes.bestN[j]);
     for (int k = 0; k < 4; ++k) {
-      if (bestLength[k] > 0) Offer(best, static_cast<int32_t>(bestLength[k]), bestN[k]);
-      // Steps so far, then the rest: the halvings to an odd value, then
-      // merged steps.
-      uint64_t v = u[k] - 1;
-      auto length = static_cast<uint32_t>(1 + (counts[k] & 0xffffffff) + (counts[k] >> 32));
-      if (v > 1) {
-        const int zeros = std::countr_zero(v);
-        v >>= zeros;
-        length += static_cast<uint32_t>(zeros);
-      }
-      Offer(best, FollowToOne(Trajectory{v, length}), n[k]);
+      if (bestSteps[k] > 0) Offer(best, static_cast<int32_t>(bestSteps[k] + 1), bestN[k]);
+      Offer(best, FinishLength(table, v[k], static_cast<uint32_t>(steps[k])), n[k]);
     }
   }
 }
 
 }  // namespace
 
-HAILSTONE_AVX2 RangeResult ScanAvx2(int64_t lo, int64_t hi) {
+// The 32-bit Windows stack is only 4-byte aligned on entry; the attribute
+// realigns it for the 32-byte values this function spills.
+HAILSTONE_AVX2 __attribute__((force_align_arg_pointer)) RangeResult ScanAvx2(int64_t lo,
+                                                                             int64_t hi) {
   RangeResult best;
   int64_t next = ScanUpToOne(lo, hi, best);
+  const uint64_t* const table = StepTable();
 
   // Too short a piece to fill the lanes: follow each N alone.
-  if (hi - next + 1 < 4 * (kLanes + kScalarLanes)) {
-    for (; next <= hi; ++next) Offer(best, FollowToOne(Trajectory::Start(next)), next);
+  if (hi - next + 1 < 4 * kLanes) {
+    for (; next <= hi; ++next)
+      Offer(best, FinishLength(table, static_cast<uint64_t>(next), 0), next);
     return best;
   }
 
   VectorLanes lanes;
   for (int j = 0; j < kVectors; ++j) {
     lanes.n[j] = _mm256_add_epi64(_mm256_set1_epi64x(next + 4 * j), _mm256_set_epi64x(3, 2, 1, 0));
-    lanes.u[j] = _mm256_add_epi64(lanes.n[j], _mm256_set1_epi64x(1));
-    lanes.counts[j] = _mm256_setzero_si256();
-    lanes.bestLength[j] = _mm256_setzero_si256();
+    lanes.v[j] = lanes.n[j];
+    lanes.steps[j] = _mm256_setzero_si256();
+    lanes.bestSteps[j] = _mm256_setzero_si256();
     lanes.bestN[j] = _mm256_setzero_si256();
   }
   next += kLanes;
 
-  // The scalar lanes take N one at a time from the same counter; a lane
-  // left without one holds v == 1 and n == -1. Lanes are plain locals so
-  // that they stay in registers.
-  struct ScalarLane {
-    Trajectory t;
-    int64_t n;
-  };
-  auto take = [&]() -> ScalarLane {
-    while (next <= hi) {
-      const int64_t n = next++;
-      const Trajectory t = Trajectory::Start(n);
-      if (!t.Done()) return {t, n};
-      Offer(best, static_cast<int32_t>(t.length), n);
-    }
-    return {{1, 0}, -1};
-  };
-  auto advance = [&](ScalarLane & lane) __attribute__((always_inline)) {
-    lane.t.Step();
-    if (lane.t.Done()) [[unlikely]] {
-      if (lane.n >= 0) Offer(best, static_cast<int32_t>(lane.t.length), lane.n);
-      lane = take();
-    }
-  };
-  auto finish = [&](const ScalarLane& lane) {
-    if (lane.n >= 0 && !lane.t.Done()) Offer(best, FollowToOne(lane.t), lane.n);
-  };
-  ScalarLane first = take();
-  ScalarLane second = take();
-
   for (;;) {
-    for (int step = 0; step < kStepsBetweenRefills; ++step) {
-      StepVectors(lanes);
-      advance(first);
-      advance(second);
-    }
+    for (int s = 0; s < kStridesBetweenRefills; ++s) StrideVectors(table, lanes);
     // Stop while a full refill still stays within the piece.
     if (next + kLanes - 1 > hi) break;
     Refill(lanes, next);
   }
 
-  FinishVectors(lanes, best);
-  finish(first);
-  finish(second);
-  for (; next <= hi; ++next) Offer(best, FollowToOne(Trajectory::Start(next)), next);
+  FinishVectors(table, lanes, best);
+  for (; next <= hi; ++next) Offer(best, FinishLength(table, static_cast<uint64_t>(next), 0), next);
   return best;
 }
 

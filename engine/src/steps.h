@@ -10,11 +10,12 @@
 namespace hailstone::detail {
 
 // Every N <= 1 stops before its first step, so each has length 1 and the
-// first of them stands. Returns the first N > 1 (or hi + 1).
+// first of them stands: offered once, not once for each of up to 2^31 N.
+// Returns the first N > 1 (or hi + 1).
 inline int64_t ScanUpToOne(int64_t lo, int64_t hi, RangeResult& best) {
-  int64_t n = lo;
-  for (; n <= hi && n <= 1; ++n) Offer(best, 1, n);
-  return n;
+  if (lo > 1 || lo > hi) return lo;
+  Offer(best, 1, lo);
+  return (hi < 1 ? hi : 1) + 1;
 }
 
 // One odd step and the halvings after it, merged: 3v+1 is even, and

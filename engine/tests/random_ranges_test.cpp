@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hailstone/cycle.h"
+#include "kernel_support.h"
 
 namespace hailstone {
 namespace {
@@ -115,6 +116,7 @@ using Config = std::tuple<Kernel, unsigned>;
 class RandomRanges : public ::testing::TestWithParam<Config> {};
 
 TEST_P(RandomRanges, MatchTheScanInOrder) {
+  HAILSTONE_SKIP_IF_UNSUPPORTED(std::get<0>(GetParam()));
   SearchOptions options;
   options.kernel = std::get<0>(GetParam());
   options.threads = std::get<1>(GetParam());
@@ -124,19 +126,14 @@ TEST_P(RandomRanges, MatchTheScanInOrder) {
   }
 }
 
-std::vector<Kernel> EveryKernel() {
-  std::vector<Kernel> kernels = SupportedKernels();
-  kernels.push_back(Kernel::kAuto);
-  return kernels;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKernel, RandomRanges,
-                         ::testing::Combine(::testing::ValuesIn(EveryKernel()),
-                                            ::testing::Values(1u, 2u, 7u)),
-                         [](const ::testing::TestParamInfo<Config>& info) {
-                           return std::string(KernelName(std::get<0>(info.param))) + "_" +
-                                  std::to_string(std::get<1>(info.param)) + "threads";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryKernel, RandomRanges,
+    ::testing::Combine(::testing::ValuesIn(testing_support::KernelsUnderTest()),
+                       ::testing::Values(1u, 2u, 7u)),
+    [](const ::testing::TestParamInfo<Config>& info) {
+      return std::string(KernelName(std::get<0>(info.param))) + "_" +
+             std::to_string(std::get<1>(info.param)) + "threads";
+    });
 
 }  // namespace
 }  // namespace hailstone

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hailstone/cycle.h"
+#include "kernel_support.h"
 
 namespace hailstone {
 namespace {
@@ -71,6 +72,8 @@ using Config = std::tuple<Kernel, unsigned>;
 
 class RangeSearch : public ::testing::TestWithParam<Config> {
  protected:
+  void SetUp() override { HAILSTONE_SKIP_IF_UNSUPPORTED(std::get<0>(GetParam())); }
+
   RangeResult Search(int32_t first, int32_t second) const {
     SearchOptions options;
     options.kernel = std::get<0>(GetParam());
@@ -155,29 +158,38 @@ std::string ConfigName(const ::testing::TestParamInfo<Config>& info) {
          std::to_string(std::get<1>(info.param)) + "threads";
 }
 
-// Every kernel, also one this processor cannot run: asking for it must
-// still give the right answer, from the kernel chosen in its place.
-std::vector<Kernel> KernelsUnderTest() {
-  return {Kernel::kAuto, Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved, Kernel::kAvx2};
-}
-
 TEST(SupportedKernels, ListsEachKernelOnceWithItsOwnName) {
-  const std::vector<Kernel> kernels = SupportedKernels();
-  ASSERT_FALSE(kernels.empty());
-  EXPECT_EQ(kernels.front(), Kernel::kPlain);
+  const std::vector<Kernel> all = AllKernels();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), Kernel::kPlain);
   std::vector<std::string> names;
-  for (Kernel kernel : kernels) {
+  for (Kernel kernel : all) {
     EXPECT_NE(kernel, Kernel::kAuto);
     names.push_back(KernelName(kernel));
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  for (Kernel kernel : SupportedKernels()) {
+    EXPECT_NE(std::find(all.begin(), all.end(), kernel), all.end()) << KernelName(kernel);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKernels, RangeSearch,
-                         ::testing::Combine(::testing::ValuesIn(KernelsUnderTest()),
-                                            ::testing::Values(1u, 2u, 3u, 8u)),
-                         ConfigName);
+// A kernel this processor cannot run, asked for by name, must still give
+// the right answer, from the kernel chosen in its place.
+TEST(SupportedKernels, AnUnsupportedKernelFallsBackToTheAutomaticChoice) {
+  for (Kernel kernel : AllKernels()) {
+    if (testing_support::Runs(kernel)) continue;
+    SearchOptions options;
+    options.kernel = kernel;
+    EXPECT_EQ(SearchRange(1, 1000000, options), (RangeResult{525, 837799})) << KernelName(kernel);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKernels, RangeSearch,
+    ::testing::Combine(::testing::ValuesIn(testing_support::KernelsUnderTest()),
+                       ::testing::Values(1u, 2u, 3u, 8u)),
+    ConfigName);
 
 TEST(SearchRange, ReportsProgressUpToTheWholeRange) {
   std::vector<uint64_t> seen;

@@ -32,13 +32,16 @@ enum class Kernel {
   kAuto,         // the fastest this processor runs
   kPlain,        // CycleLength for every N, one after the other
   kScalar,       // one N at a time, runs of halvings merged
-  kInterleaved,  // several N side by side in one thread, merged steps
-  kAvx2,         // AVX2 lanes and scalar lanes together (x86-64 with AVX2)
+  kInterleaved,  // several N side by side in one thread, many steps per lookup
+  kAvx2,         // the same in AVX2 lanes (x86, 64- and 32-bit)
+  kAvx512,       // the same in AVX-512 lanes (x86-64)
 };
 
-// Every kernel that this build can run on this processor, kAuto excluded,
-// and a short stable name for each (for tests, benchmarks and messages).
-// Asking for a kernel the processor cannot run gets the kAuto choice.
+// Every kernel that this build has, kAuto excluded, whether or not this
+// processor can run it; the ones it can run; and a short
+// stable name for each (for tests, benchmarks and messages). Asking for a
+// kernel the processor cannot run gets the kAuto choice.
+std::vector<Kernel> AllKernels();
 std::vector<Kernel> SupportedKernels();
 const char* KernelName(Kernel kernel);
 
