@@ -32,14 +32,6 @@
 
 namespace hailstone {
 
-// Every kernel this build has, supported by the processor or not, so the
-// table can name the ones it skips. An engine that declares AllKernels()
-// itself wins over this template; one that does not lists only what runs.
-template <typename = void>
-std::vector<Kernel> AllKernels() {
-  return SupportedKernels();
-}
-
 namespace {
 
 struct Range {
