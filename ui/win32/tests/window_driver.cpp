@@ -20,6 +20,7 @@
 #include "control_ids.h"
 #include "edit_text.h"
 #include "hailstone/ui/layout.h"
+#include "window_session.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ using hailstone::ui::ControlKind;
 using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Scale;
+using hailstone::win32::driving::SetText;
+using hailstone::win32::driving::Text;
+using hailstone::win32::driving::WaitFor;
 using namespace std::chrono_literals;
 
 int passed = 0;
@@ -69,28 +73,6 @@ std::string Quoted(std::string_view text) {
 
 void CheckText(const std::string& actual, std::string_view expected, const std::string& what) {
   Check(actual == expected, what, "got " + Quoted(actual) + ", expected " + Quoted(expected));
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    Sleep(20);
-  }
-  return true;
-}
-
-std::string Text(HWND window) {
-  const auto length = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  const auto copied =
-      SendMessageA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<size_t>(copied));
-  return text;
-}
-
-void SetText(HWND window, const std::string& text) {
-  SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 struct Box {
@@ -454,17 +436,6 @@ void CheckResizing(const Window& w) {
   CheckCreditOnBottomEdge(w, "when restored");
 }
 
-std::string WindowsPath(const char* path) {
-  std::string out = path;
-  if (!out.empty() && out[0] == '/') {
-    for (char& c : out) {
-      if (c == '/') c = '\\';
-    }
-    out = "Z:" + out;
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -472,54 +443,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_driver HAILSTONE_EXE PIXELS_PER_INCH OPENED_LOG\n");
     return 2;
   }
-  const std::string exe = WindowsPath(argv[1]);
+  const std::string exe = hailstone::win32::driving::WindowsPath(argv[1]);
   const int ppi = std::atoi(argv[2]);
-  const std::string openedLog = WindowsPath(argv[3]);
+  const std::string openedLog = hailstone::win32::driving::WindowsPath(argv[3]);
 
   HDC screen = GetDC(nullptr);
   CheckEqual(GetDeviceCaps(screen, LOGPIXELSY), ppi, "the test screen's pixels per inch");
   ReleaseDC(nullptr, screen);
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + exe + "\"";
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  hailstone::win32::driving::Session session = hailstone::win32::driving::StartProgram(exe);
+  if (!session.started) {
     std::printf("FAILED: cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
     std::printf("window: 0 passed, 1 failed\n");
     return 1;
   }
-  WaitForInputIdle(process.hProcess, 20000);
-  HWND form = nullptr;
-  WaitFor(
-      [&] {
-        form = FindWindowA(hailstone::win32::kFormWindowClass, std::string(kForm.caption).c_str());
-        return form && IsWindowVisible(form);
-      },
-      30s);
-  Check(form != nullptr, "the window opens");
-  if (form) {
-    DWORD owner = 0;
-    const DWORD thread = GetWindowThreadProcessId(form, &owner);
-    Check(owner == process.dwProcessId, "the window belongs to the started program");
-    const Window w(form, thread);
+  Check(session.form != nullptr, "the window opens");
+  if (session.form) {
+    Check(session.owner == session.process.dwProcessId,
+          "the window belongs to the started program");
+    const Window w(session.form, session.thread);
     WaitFor([&] { return w.Focus() != nullptr; });
     CheckStartState(w, ppi);
     CheckKeyboard(w);
     CheckSearches(w);
     CheckCreditLine(w, openedLog);
     CheckResizing(w);
-    PostMessageA(form, WM_CLOSE, 0, 0);
   }
-  const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
-  Check(ended, "closing the window ends the program");
   DWORD exitCode = STILL_ACTIVE;
-  GetExitCodeProcess(process.hProcess, &exitCode);
+  Check(hailstone::win32::driving::EndProgram(session, &exitCode),
+        "closing the window ends the program");
   CheckEqual(static_cast<unsigned long>(exitCode), 0ul, "the exit code");
-  if (!ended) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
 
   std::printf("window: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
