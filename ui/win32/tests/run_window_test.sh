@@ -17,15 +17,7 @@ export HAILSTONE_OPENED_LOG=$scratch/opened
 # Wine hands web addresses to xdg-open: the stand-in records them instead.
 export PATH="$here:$PATH"
 
-reg() { "$wine_run" "$prefix" reg add "$@" /f >/dev/null; }
-# A desktop of Wine's own, so that windows get their frames and the focus
-# behaves as on Windows without a window manager; the density under test.
-reg 'HKCU\Software\Wine\Explorer' /v Desktop /d Default
-reg 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024
-reg 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$ppi"
-# Windows has Arial; here its metric twin stands in for it.
-reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans'
-reg 'HKCU\Software\Wine\Fonts\Replacements' /v 'Arial Bold' /d 'Liberation Sans Bold' 
+"$here/wine_desktop.sh" "$wine_run" "$prefix" "$ppi"
 
 "$wine_run" "$prefix" "$driver" "$exe" "$ppi" "$HAILSTONE_OPENED_LOG" | tee "$scratch/out"
 status=${PIPESTATUS[0]}
