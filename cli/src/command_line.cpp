@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "hailstone/bound.h"
 #include "quote.h"
 
 namespace hailstone::cli {
@@ -106,23 +107,10 @@ bool ParseThreads(std::string_view text, unsigned& threads) {
   return true;
 }
 
-bool ParseWhole(std::string_view text, uint64_t& value) {
-  if (text.empty()) return false;
-  uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
-}
-
 bool ParseShardOption(std::string_view text, uint64_t& part, uint64_t& count) {
   const size_t slash = text.find('/');
-  return slash != std::string_view::npos && ParseWhole(text.substr(0, slash), part) &&
-         ParseWhole(text.substr(slash + 1), count) && part < count;
+  return slash != std::string_view::npos && hailstone::TryParseDecimal64(text.substr(0, slash), part) &&
+         hailstone::TryParseDecimal64(text.substr(slash + 1), count) && part < count;
 }
 
 Invocation Refuse(std::string message) {

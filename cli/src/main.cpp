@@ -230,15 +230,8 @@ int RunSequence(std::string_view text) {
 
 // A wide bound: decimal digits only, from 1 to 2^64 - 1.
 bool ParseWideBound(std::string_view text, uint64_t& value) {
-  if (text.empty()) return false;
   uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  if (result < 1) return false;
+  if (!hailstone::TryParseDecimal64(text, result) || result < 1) return false;
   value = result;
   return true;
 }

@@ -71,4 +71,17 @@ int32_t ParseBound(std::string_view text) {
   return TryParseBound(text, value) ? value : 0;
 }
 
+bool TryParseDecimal64(std::string_view text, uint64_t& value) {
+  if (text.empty()) return false;
+  uint64_t result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (result > (UINT64_MAX - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
+}
+
 }  // namespace hailstone

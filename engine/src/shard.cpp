@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "hailstone/bound.h"
+
 namespace hailstone::shard {
 namespace {
 
@@ -48,16 +50,8 @@ std::string SpanText(Span span) {
 
 // Canonical decimal only (no sign, no leading zero), as FormatShard writes.
 bool ParseCount(std::string_view text, uint64_t& value) {
-  if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
-  uint64_t result = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
+  if (text.size() > 1 && text[0] == '0') return false;
+  return TryParseDecimal64(text, value);
 }
 
 bool ParseLength(std::string_view text, uint32_t& value) {

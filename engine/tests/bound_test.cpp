@@ -82,3 +82,27 @@ TEST(TryParseBound, RoundTripsEveryBoundaryValue) {
 
 }  // namespace
 }  // namespace hailstone
+
+// The wide bounds, shard numbers and counts: plain decimal digits that fit
+// 64 bits, nothing around them.
+TEST(TryParseDecimal64, AcceptsDigitsThatFit) {
+  const struct {
+    std::string_view text;
+    uint64_t value;
+  } cases[] = {{"0", 0}, {"7", 7}, {"007", 7}, {"18446744073709551615", UINT64_MAX},
+               {"0018446744073709551615", UINT64_MAX}};
+  for (const auto& c : cases) {
+    uint64_t value = 1;
+    EXPECT_TRUE(hailstone::TryParseDecimal64(c.text, value)) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+TEST(TryParseDecimal64, RejectsEverythingElseAndLeavesTheValue) {
+  for (const std::string_view text :
+       {"", " 1", "1 ", "+1", "-1", "1x", "0x10", "18446744073709551616", "99999999999999999999"}) {
+    uint64_t value = 42;
+    EXPECT_FALSE(hailstone::TryParseDecimal64(text, value)) << text;
+    EXPECT_EQ(value, 42u) << text;
+  }
+}

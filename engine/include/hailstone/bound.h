@@ -16,4 +16,9 @@ bool TryParseBound(std::string_view text, int32_t& value);
 // The bound that a text denotes, or 0 for a text that is no valid integer.
 int32_t ParseBound(std::string_view text);
 
+// Reads one or more decimal digits, nothing else, that fit 64 bits
+// unsigned (leading zeros allowed). Returns false, leaving value
+// untouched, for any other text.
+bool TryParseDecimal64(std::string_view text, uint64_t& value);
+
 }  // namespace hailstone
