@@ -15,11 +15,9 @@ namespace {
 using std::literals::string_literals::operator""s;
 
 #ifdef _WIN32
-constexpr bool kPosix = false;
 // A Windows command line holds at most 32767 characters.
 constexpr size_t kLongArgumentBytes = 30000;
 #else
-constexpr bool kPosix = true;
 constexpr size_t kLongArgumentBytes = 100000;
 #endif
 

@@ -22,6 +22,14 @@ extern char** environ;
 #include <string>
 #include <vector>
 
+// Cases that need POSIX (bytes that are no text as arguments, /dev/full,
+// a directory as input) are skipped on Windows.
+#ifdef _WIN32
+inline constexpr bool kPosix = false;
+#else
+inline constexpr bool kPosix = true;
+#endif
+
 struct ProcessResult {
   int status = -1;     // exit status, or 128 + signal
   long maxRssKb = -1;  // the child's peak resident memory, where it can be known

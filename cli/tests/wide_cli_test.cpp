@@ -13,12 +13,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool kPosix = false;
-#else
-constexpr bool kPosix = true;
-#endif
-
 struct OutCase {
   std::vector<std::string> args;
   std::string out;
