@@ -15,7 +15,7 @@
 
 #include "hailstone/cycle.h"
 #include "hailstone/wide.h"
-#include "wide/search.h"
+#include "search.h"
 
 namespace hailstone::wide {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "hailstone/cycle.h"
 #include "kernels.h"
-#include "workers.h"
+#include "hailstone/workers.h"
 
 namespace hailstone {
 namespace {

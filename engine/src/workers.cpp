@@ -1,4 +1,4 @@
-#include "workers.h"
+#include "hailstone/workers.h"
 
 #include <vector>
 

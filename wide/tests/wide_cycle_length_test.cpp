@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hailstone/wide.h"
-#include "wide/trajectory.h"
+#include "trajectory.h"
 
 namespace hailstone::wide {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "hailstone/wide.h"
-#include "wide/search.h"
+#include "search.h"
 
 namespace hailstone::wide {
 namespace {

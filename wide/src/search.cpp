@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "trajectory.h"
-#include "workers.h"
+#include "hailstone/workers.h"
 
 namespace hailstone::wide::detail {
 
