@@ -12,33 +12,37 @@ struct Copy {
   const SourceLine* source = nullptr;
 };
 
-// "3, 7-9": the part numbers below count that have no copy.
-std::vector<std::pair<uint64_t, uint64_t>> Gaps(const std::map<uint64_t, std::vector<Copy>>& parts,
-                                                uint64_t count) {
-  std::vector<std::pair<uint64_t, uint64_t>> gaps;
+// Parts first to last, all missing.
+struct Gap {
+  uint64_t first = 0;
+  uint64_t last = 0;
+};
+
+// The runs of part numbers below count that have no copy: "3, 7-9".
+std::vector<Gap> Gaps(const std::map<uint64_t, std::vector<Copy>>& parts, uint64_t count) {
+  std::vector<Gap> gaps;
   uint64_t next = 0;  // the lowest part not yet accounted for
   for (const auto& entry : parts) {
-    if (entry.first > next) gaps.emplace_back(next, entry.first - 1);
+    if (entry.first > next) gaps.push_back({next, entry.first - 1});
     next = entry.first + 1;
   }
-  if (next < count) gaps.emplace_back(next, count - 1);
+  if (next < count) gaps.push_back({next, count - 1});
   return gaps;
 }
 
-std::string MissingMessage(const ShardResult& reference,
-                           const std::vector<std::pair<uint64_t, uint64_t>>& gaps) {
+std::string MissingMessage(const ShardResult& reference, const std::vector<Gap>& gaps) {
   const std::string search = Describe(reference);
-  if (gaps.size() == 1 && gaps[0].first == gaps[0].second) {
+  if (gaps.size() == 1 && gaps[0].first == gaps[0].last) {
     const uint64_t part = gaps[0].first;
     return "part " + std::to_string(part) + '/' + std::to_string(reference.count) + " (" +
            SpanText(PartOf(reference.whole, part, reference.count)) + ") of " + search +
            " is missing";
   }
   std::string list;
-  for (const auto& [first, last] : gaps) {
+  for (const Gap& gap : gaps) {
     if (!list.empty()) list += ", ";
-    list += std::to_string(first);
-    if (last > first) list += '-' + std::to_string(last);
+    list += std::to_string(gap.first);
+    if (gap.last > gap.first) list += '-' + std::to_string(gap.last);
   }
   return "parts " + list + " of " + search + " are missing";
 }

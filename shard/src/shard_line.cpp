@@ -122,8 +122,7 @@ bool ParseShard(std::string_view line, ShardResult& result, std::string& error) 
 
   // hailstone-shard 1 KIND F..T part K/M F..T ANSWER
   Cursor cursor(body);
-  cursor.Take(kMagic);
-  if (cursor.Word() != kVersion) {
+  if (!cursor.Take(kMagic) || cursor.Word() != kVersion) {
     return Fail(error, "shard line of another format version (this program reads " +
                            std::string(kVersion) + ")");
   }
