@@ -89,27 +89,23 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
 
   // Every disagreement, then what is missing: all a rerun needs to know.
   const KindRules& rules = RulesFor(reference.kind);
-  std::vector<std::string> problems;
+  const auto report = [&outcome](const std::string& problem) {
+    if (!outcome.error.empty()) outcome.error += '\n';
+    outcome.error += problem;
+  };
   for (const auto& [part, copies] : parts) {
     const Copy& one = copies.front();
     for (const Copy& copy : copies) {
       if (copy.result == one.result) continue;
-      problems.push_back(one.source->where + " and " + copy.source->where + " disagree on part " +
-                         std::to_string(part) + '/' + std::to_string(reference.count) + " (" +
-                         SpanText(one.result.piece) +
-                         "): " + rules.difference(one.result, copy.result));
+      report(one.source->where + " and " + copy.source->where + " disagree on part " +
+             std::to_string(part) + '/' + std::to_string(reference.count) + " (" +
+             SpanText(one.result.piece) + "): " + rules.difference(one.result, copy.result));
     }
   }
-  if (const auto gaps = Gaps(parts, reference.count); !gaps.empty()) {
-    problems.push_back(MissingMessage(reference, gaps));
+  if (const std::vector<Gap> gaps = Gaps(parts, reference.count); !gaps.empty()) {
+    report(MissingMessage(reference, gaps));
   }
-  if (!problems.empty()) {
-    for (const std::string& problem : problems) {
-      if (!outcome.error.empty()) outcome.error += '\n';
-      outcome.error += problem;
-    }
-    return outcome;
-  }
+  if (!outcome.error.empty()) return outcome;
 
   std::vector<const ShardResult*> ordered;
   ordered.reserve(parts.size());
