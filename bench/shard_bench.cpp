@@ -64,6 +64,17 @@ void MergeOnly(benchmark::State& state, Kind kind) {
   }
 }
 
+// Every part run twice, as on two machines: the copies are compared.
+void MergeTwice(benchmark::State& state, Kind kind) {
+  std::vector<SourceLine> lines = Parts(kind);
+  const size_t once = lines.size();
+  for (size_t k = 0; k < once; ++k) lines.push_back({"copy:" + std::to_string(k), lines[k].text});
+  for (auto _ : state) {
+    const MergeOutcome merged = Merge(lines);
+    if (!merged.ok || merged.output != Expected(kind)) state.SkipWithError("wrong answer");
+  }
+}
+
 // Fastest time of each benchmark over its repetitions, for the closing table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -105,9 +116,11 @@ int main(int argc, char** argv) {
   add("wide, one search", Unsplit, Kind::kWide, 1);
   add("wide, 16 parts", Split, Kind::kWide, 1);
   add("wide, merge", MergeOnly, Kind::kWide, 100);
+  add("wide, merge twice", MergeTwice, Kind::kWide, 100);
   add("records, one search", Unsplit, Kind::kRecords, 1);
   add("records, 16 parts", Split, Kind::kRecords, 1);
   add("records, merge", MergeOnly, Kind::kRecords, 100);
+  add("records, merge twice", MergeTwice, Kind::kRecords, 100);
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -118,8 +131,10 @@ int main(int argc, char** argv) {
       "repetitions\n");
   reporter.Ratio("wide, 16 parts", "wide, one search");
   reporter.Ratio("wide, merge", "wide, one search");
+  reporter.Ratio("wide, merge twice", "wide, merge");
   reporter.Ratio("records, 16 parts", "records, one search");
   reporter.Ratio("records, merge", "records, one search");
+  reporter.Ratio("records, merge twice", "records, merge");
   benchmark::Shutdown();
   return 0;
 }

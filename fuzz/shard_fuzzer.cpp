@@ -1,8 +1,9 @@
 // Fuzz target for shard lines, which come from other machines: reading one
 // never fails badly, a line that is read is exactly the line its result
-// gives back, and merging any set of lines either refuses with a message
-// or answers. Each line is also tried with a freshly computed check, so the
-// fuzzer reaches past the check into the fields.
+// gives back and checks as its own part only, and merging any set of lines
+// either refuses with a message or answers, the same answer with every
+// line given twice. Each line is also tried with a freshly computed check,
+// so the fuzzer reaches past the check into the fields.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,27 @@ void Read(std::string_view line) {
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (hailstone::shard::FormatShard(result) != line) Fail("read back differently", line);
+  // As its own part it fails, if at all, on a claim; as any other, always.
+  if (!hailstone::shard::CheckShardLine(line, result.kind, result.whole, result.part,
+                                        result.count, error) &&
+      !error.starts_with("N=")) {
+    Fail("refused as its own part", line);
+  }
+  if (result.count > 1 &&
+      hailstone::shard::CheckShardLine(line, result.kind, result.whole,
+                                       (result.part + 1) % result.count, result.count, error)) {
+    Fail("taken for another part", line);
+  }
+}
+
+void CheckOutcome(const hailstone::shard::MergeOutcome& merged, std::string_view input) {
+  if (merged.ok != merged.error.empty()) Fail("merge gave neither an answer nor a reason", input);
+  if (merged.ok && merged.output.empty()) Fail("merge answered nothing", input);
+  if (!merged.ok && !merged.output.empty()) Fail("merge refused but answered", input);
+  if (merged.error.starts_with('\n') || merged.error.ends_with('\n') ||
+      merged.error.find("\n\n") != std::string::npos) {
+    Fail("merge gave an empty message line", input);
+  }
 }
 
 }  // namespace
@@ -61,7 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
   const hailstone::shard::MergeOutcome merged = hailstone::shard::Merge(lines);
-  if (merged.ok != merged.error.empty()) Fail("merge gave neither an answer nor a reason", input);
-  if (merged.ok && merged.output.empty()) Fail("merge answered nothing", input);
+  CheckOutcome(merged, input);
+  // A second copy of every part agrees with the first.
+  const size_t once = lines.size();
+  for (size_t k = 0; k < once; ++k) lines.push_back({"c:" + std::to_string(k + 1), lines[k].text});
+  const hailstone::shard::MergeOutcome twice = hailstone::shard::Merge(lines);
+  CheckOutcome(twice, input);
+  if (twice.ok != merged.ok || twice.output != merged.output) {
+    Fail("a second copy of every line changed the merge", input);
+  }
   return 0;
 }

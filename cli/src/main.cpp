@@ -331,7 +331,10 @@ int RunMerge(const std::vector<std::string_view>& files) {
   }
   const hailstone::shard::MergeOutcome merged = hailstone::shard::Merge(lines);
   if (!merged.ok) {
-    Complain(merged.error);
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+      end = merged.error.find('\n', start);
+      Complain(merged.error.substr(start, end - start));
+    }
     return kUsage;
   }
   Output out;

@@ -219,8 +219,11 @@ TEST(CliMerge, BadSetsAreRefusedNamingTheLine) {
   const BadMerge cases[] = {
       {"nothing", "", "no shard lines in the input"},
       {"missing", lines[0] + lines[2], "part 1/3 (33334..66666) of records 1..100000 in 3 parts"},
-      {"duplicated", lines[0] + lines[1] + lines[1] + lines[2],
-       "stdin:3: part 1/3 again (first at stdin:2)"},
+      {"disagreeing copy",
+       lines[0] + lines[1] + lines[2] +
+           "hailstone-shard 1 records 1..100000 part 0/3 1..33333 records 1:1 check ef71cfa3\n",
+       "stdin:1 and stdin:4 disagree on part 0/3 (1..33333): 31 records against 1, first "
+       "difference 2:2 against none"},
       {"altered", lines[0] + lines[1] + altered, "stdin:3: shard line does not match its check"},
       {"foreign", lines[0] + foreign + lines[1] + lines[2],
        "stdin:2: part of another search (records 1..100000 in 4 parts, not records 1..100000 in "
@@ -242,9 +245,23 @@ TEST(CliMerge, BadSetsAreRefusedNamingTheLine) {
   const std::string bad = dir.Write("bad", "\n" + lines[1]);
   const ProcessResult named = RunCli({"--merge", good, bad});
   EXPECT_EQ(named.status, 2);
-  EXPECT_NE(named.err.find("'" + bad + "':2: part 1/3 again (first at '" + good + "':2)"),
-            std::string::npos)
+  EXPECT_EQ(named.err, "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is "
+                       "missing\n")
       << named.err;
+  // A part run twice agrees with itself; each other problem has a line.
+  const ProcessResult twice = RunCli({"--merge", good, bad, dir.Write("last", lines[2])});
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out, RunCli({"--records", "1", "100000"}).out);
+  const ProcessResult several = RunCli(
+      {"--merge"},
+      lines[0] + lines[1] +
+          "hailstone-shard 1 records 1..100000 part 0/3 1..33333 records 1:1 check ef71cfa3\n");
+  EXPECT_EQ(several.status, 2);
+  EXPECT_EQ(several.out, "");
+  EXPECT_EQ(several.err,
+            "hailstone-cli: stdin:1 and stdin:3 disagree on part 0/3 (1..33333): 31 records "
+            "against 1, first difference 2:2 against none\n"
+            "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is missing\n");
   const ProcessResult absent = RunCli({"--merge", good, dir.Write("x", "") + "-gone"});
   EXPECT_EQ(absent.status, 2);
   EXPECT_NE(absent.err.find("-gone': No such file or directory"), std::string::npos) << absent.err;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hailstone/search_command.h"
+
 namespace hailstone::shard {
 namespace {
 
@@ -108,6 +110,68 @@ TEST(Shard, LineFormatIsStable) {
                       "25:24,27:112"));
 }
 
+// Lines as release 1.0.0.0 wrote them, check values included: every line
+// a worker wrote then must still read, write back the same and merge.
+struct WrittenLine {
+  Kind kind;
+  Span whole;
+  uint64_t part, count;
+  const char* line;
+};
+
+constexpr WrittenLine kWrittenBefore[] = {
+    {Kind::kWide, {1, 1000000}, 11, 16,
+     "hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at 704623 check "
+     "372f78f6"},
+    {Kind::kWide, {1, 1000000}, 3, 16,
+     "hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none check fe37ff99"},
+    {Kind::kWide, {18446744073709550616u, kMax}, 7, 8,
+     "hailstone-shard 1 wide 18446744073709550616..18446744073709551615 part 7/8 "
+     "18446744073709551491..18446744073709551615 largest 864 at 18446744073709551520 check "
+     "0d9b1375"},
+    {Kind::kWide, {1, 1}, 0, 1, "hailstone-shard 1 wide 1..1 part 0/1 1..1 largest 1 at 1 check c8304444"},
+    {Kind::kWide, {4294967296, 4294997296}, 5, 7,
+     "hailstone-shard 1 wide 4294967296..4294997296 part 5/7 4294988725..4294993010 largest 527 "
+     "at 4294989947 check f164dea7"},
+    {Kind::kRecords, {1, 100000}, 1, 3,
+     "hailstone-shard 1 records 1..100000 part 1/3 33334..66666 records 33334:55,33336:117,"
+     "33342:161,33371:236,33554:267,34239:311,35655:324,52527:340 check f1fe749c"},
+    {Kind::kRecords, {18446744073709551000u, kMax}, 2, 5,
+     "hailstone-shard 1 records 18446744073709551000..18446744073709551615 part 2/5 "
+     "18446744073709551246..18446744073709551368 records 18446744073709551246:621,"
+     "18446744073709551300:864 check 1043846f"},
+    {Kind::kRecords, {1, 30}, 0, 2,
+     "hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,3:8,6:9,7:17,9:20 check "
+     "8373885d"},
+};
+
+TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
+  for (const WrittenLine& written : kWrittenBefore) {
+    const ShardResult computed =
+        SearchShard(written.kind, written.whole, written.part, written.count);
+    EXPECT_EQ(FormatShard(computed), written.line);
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(written.line, back, error)) << written.line << ": " << error;
+    EXPECT_EQ(back, computed) << written.line;
+    EXPECT_TRUE(CheckShardLine(written.line, written.kind, written.whole, written.part,
+                               written.count, error))
+        << written.line << ": " << error;
+  }
+  const MergeOutcome merged = Merge({
+      {"parts:1", "hailstone-shard 1 wide 1..100000 part 0/4 1..25000 none check abab25ea"},
+      {"parts:2", "hailstone-shard 1 wide 1..100000 part 1/4 25001..50000 none check 6cbf40ec"},
+      {"parts:3",
+       "hailstone-shard 1 wide 1..100000 part 2/4 50001..75000 largest 340 at 52527 check "
+       "e525a216"},
+      {"parts:4",
+       "hailstone-shard 1 wide 1..100000 part 3/4 75001..100000 largest 351 at 77031 check "
+       "f5f8dbcf"},
+  });
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, "Between 1 and 100000 the max cycle length is 351 for N=77031\n");
+}
+
 TEST(Shard, LinesReadBackAsWritten) {
   std::vector<ShardResult> results = {
       SearchShard(Kind::kWide, {1, 1}, 0, 1),
@@ -186,6 +250,18 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
       {WithCheck("hailstone-shard 1 wide 1..100 part 1/2 51..100 largest 112 at 27"),
        "outside its part"},
       {WithCheck("hailstone-shard 1 wide 1..100 part 1/2 51..100 largest 0 at 97"), "malformed"},
+      // At or below HIGH/2 a double beats every N: the search writes none
+      // for a part wholly there, and never names such an N.
+      {WithCheck("hailstone-shard 1 wide 1..100000 part 1/4 25001..50000 largest 324 at 35655"),
+       "answer N=35655 is at most HIGH/2 = 50000"},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 0/2 1..50 largest 112 at 27"),
+       "answer N=27 is at most HIGH/2 = 50"},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 1/3 34..66 largest 25 at 50"),
+       "answer N=50 is at most HIGH/2 = 50"},
+      {WithCheck("hailstone-shard 1 wide 1..100 part 1/3 34..66 largest 25 at 51"), ""},
+      {WithCheck("hailstone-shard 1 wide 1..101 part 1/3 34..67 largest 25 at 50"),
+       "answer N=50 is at most HIGH/2 = 50"},
+      {WithCheck("hailstone-shard 1 wide 1..101 part 1/3 34..67 largest 25 at 51"), ""},
       {WithCheck("hailstone-shard 1 wide 1..100 part 0/2 1..50 none"), ""},
       {WithCheck("hailstone-shard 1 wide 1..101 part 0/2 1..50 none"), ""},
       {WithCheck("hailstone-shard 1 wide 1..99 part 0/2 1..49 none"), ""},
@@ -290,6 +366,9 @@ TEST(ShardMerge, EveryBadSetIsRefusedNamingTheLine) {
       WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 200 at 871");
   std::vector<SourceLine> forgedSet = good;
   forgedSet[3].text = forged;
+  // True, but not the best of its part: only a second copy can tell.
+  const SourceLine underReported = {
+      "node-b:3", WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 174 at 937")};
 
   const MergeFault cases[] = {
       {"empty", {}, "no shard lines"},
@@ -297,7 +376,10 @@ TEST(ShardMerge, EveryBadSetIsRefusedNamingTheLine) {
       {"first missing", without(0), "part 0/4 (1..250) of wide 1..1000 in 4 parts is missing"},
       {"middle missing", without(2), "part 2/4 (501..750) of wide 1..1000 in 4 parts is missing"},
       {"last missing", without(3), "part 3/4 (751..1000)"},
-      {"duplicated", plus(good[1]), "shard-1:1: part 1/4 again (first at shard-1:1)"},
+      {"several missing", {good[1]}, "parts 0, 2-3 of wide 1..1000 in 4 parts are missing"},
+      {"under-reported copy", plus(underReported),
+       "shard-3:1 and node-b:3 disagree on part 3/4 (751..1000): largest 179 at 871 against "
+       "largest 174 at 937"},
       {"altered", alteredSet, "shard-2:1: shard line does not match its check"},
       {"false claim", forgedSet, "shard-3:1: N=871 has cycle length 179, not 200"},
       {"junk", plus({"notes.txt:7", "Between 1 and 1000 the max"}), "notes.txt:7: not a shard"},
@@ -317,6 +399,57 @@ TEST(ShardMerge, EveryBadSetIsRefusedNamingTheLine) {
   }
 }
 
+TEST(ShardMerge, AgreeingCopiesOfAPartAreOneAnswer) {
+  for (Kind kind : {Kind::kWide, Kind::kRecords}) {
+    const Span whole{1, 50000};
+    std::vector<SourceLine> lines = ShardLines(kind, whole, 16);
+    std::vector<SourceLine> again = ShardLines(kind, whole, 16);
+    for (SourceLine& line : again) line.where = "node-b/" + line.where;
+    lines.insert(lines.end(), again.begin(), again.end());
+    lines.push_back(lines[5]);  // the very line twice in one file: a rerun appended to it
+    lines.push_back(lines[5]);
+    std::shuffle(lines.begin(), lines.end(), std::mt19937_64(7));
+    const MergeOutcome merged = Merge(lines);
+    ASSERT_TRUE(merged.ok) << merged.error;
+    EXPECT_EQ(merged.output, Unsharded(kind, whole));
+  }
+}
+
+TEST(ShardMerge, EveryDisagreementAndEveryMissingPartIsNamed) {
+  const std::vector<SourceLine> wide = ShardLines(Kind::kWide, {1, 1000}, 4);
+  std::vector<SourceLine> lines = {
+      wide[1],
+      {"b:1", WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 174 at 937")},
+      wide[3],
+      {"c:4", WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 153 at 763")},
+      {"c:5", wide[3].text},
+  };
+  const MergeOutcome merged = Merge(lines);
+  EXPECT_FALSE(merged.ok);
+  EXPECT_EQ(merged.output, "");
+  EXPECT_EQ(merged.error,
+            "b:1 and shard-3:1 disagree on part 3/4 (751..1000): largest 174 at 937 against "
+            "largest 179 at 871\n"
+            "b:1 and c:4 disagree on part 3/4 (751..1000): largest 174 at 937 against largest 153 "
+            "at 763\n"
+            "b:1 and c:5 disagree on part 3/4 (751..1000): largest 174 at 937 against largest 179 "
+            "at 871\n"
+            "parts 0, 2 of wide 1..1000 in 4 parts are missing");
+
+  // A record left out in each part.
+  const std::vector<SourceLine> records = ShardLines(Kind::kRecords, {1, 30}, 2);
+  lines = {records[0], records[1],
+           {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,"
+                             "18:21,27:112")},
+           {"b:2", WithCheck("hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,6:9,"
+                             "7:17,9:20")}};
+  EXPECT_EQ(Merge(lines).error,
+            "shard-0:1 and b:2 disagree on part 0/2 (1..15): 6 records against 5, first "
+            "difference 3:8 against 6:9\n"
+            "shard-1:1 and b:1 disagree on part 1/2 (16..30): 5 records against 4, first "
+            "difference 25:24 against 27:112");
+}
+
 TEST(ShardMerge, RecordClaimsAreRecomputed) {
   std::vector<SourceLine> lines = ShardLines(Kind::kRecords, {1, 100}, 2);
   lines[1].text = WithCheck(
@@ -326,6 +459,47 @@ TEST(ShardMerge, RecordClaimsAreRecomputed) {
   EXPECT_FALSE(merged.ok);
   EXPECT_NE(merged.error.find("shard-1:1: N=97 has cycle length 119, not 118"), std::string::npos)
       << merged.error;
+}
+
+TEST(Shard, CheckingOneLineNamesItsSearchAndPart) {
+  const std::string line = FormatShard(SearchShard(Kind::kRecords, {1, 1000}, 1, 3));
+  std::string error;
+  EXPECT_TRUE(CheckShardLine(line, Kind::kRecords, {1, 1000}, 1, 3, error)) << error;
+  EXPECT_TRUE(CheckShardLine(line + "\r", Kind::kRecords, {1, 1000}, 1, 3, error)) << error;
+  struct Asked {
+    Kind kind;
+    Span whole;
+    uint64_t part, count;
+    std::string line, errorPart;
+  };
+  const Asked cases[] = {
+      {Kind::kRecords, {1, 1000}, 2, 3, line,
+       "the line is records 1..1000 part 1/3, not records 1..1000 part 2/3"},
+      {Kind::kWide, {1, 1000}, 1, 3, line, "not wide 1..1000 part 1/3"},
+      {Kind::kRecords, {1, 999}, 1, 3, line, "not records 1..999 part 1/3"},
+      {Kind::kRecords, {1, 1000}, 1, 4, line, "not records 1..1000 part 1/4"},
+      {Kind::kRecords, {1, 1000}, 1, 3, line.substr(0, 60), "malformed"},
+      {Kind::kRecords, {1, 1000}, 1, 3, "", "not a shard line"},
+      {Kind::kWide, {1, 1000}, 3, 4,
+       WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 200 at 871"),
+       "N=871 has cycle length 179, not 200"},
+  };
+  for (const Asked& c : cases) {
+    EXPECT_FALSE(CheckShardLine(c.line, c.kind, c.whole, c.part, c.count, error)) << c.line;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.line << "\n" << error;
+  }
+}
+
+TEST(Shard, TheWideLineIsTheNarrowLineWithWideNumbers) {
+  const wide::WideResult cases[] = {{119, 97}, {1, 1}, {525, 837799}};
+  for (const wide::WideResult& best : cases) {
+    EXPECT_EQ(FormatWideLine({1, 2147483647}, best),
+              FormatResultLine(1, 2147483647, static_cast<int32_t>(best.largest),
+                               static_cast<int32_t>(best.at)));
+  }
+  EXPECT_EQ(FormatWideLine({kMax, kMax}, {4294967295u, kMax}),
+            "Between 18446744073709551615 and 18446744073709551615 the max cycle length is "
+            "4294967295 for N=18446744073709551615");
 }
 
 }  // namespace

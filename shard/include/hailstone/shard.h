@@ -15,10 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hailstone/shard_output.h"
 #include "hailstone/wide.h"
 
 namespace hailstone::shard {
 
+// A new kind of search is a value here, the fields its answer needs in
+// ShardResult, and one row of rules in src/kinds.cpp.
 enum class Kind { kWide, kRecords };
 
 // An inclusive range of N, first <= last.
@@ -65,11 +68,13 @@ std::string FormatShard(const ShardResult& result);
 // a matching check; error says what is wrong otherwise.
 bool ParseShard(std::string_view line, ShardResult& result, std::string& error);
 
-// "Between <first> and <last> the max cycle length is <largest> for N=<at>".
-std::string FormatWideLine(Span whole, const wide::WideResult& best);
-
-// "<n> <length>" for each record, one per line, each with a line break.
-std::string FormatRecords(const std::vector<wide::Record>& records);
+// Whether line is a shard line the program writes for the part-th of
+// count parts of the kind search over whole, and what it claims holds
+// (each answer's cycle length is computed again); error says what is
+// wrong otherwise. For a worker's output, checked before a part is taken
+// as done.
+bool CheckShardLine(std::string_view line, Kind kind, Span whole, uint64_t part, uint64_t count,
+                    std::string& error);
 
 // One line of merge input and where it came from ("file:line").
 struct SourceLine {
@@ -80,14 +85,18 @@ struct SourceLine {
 struct MergeOutcome {
   bool ok = false;
   std::string output;  // the unsharded search's output, line breaks included
-  std::string error;   // one line, without a line break
+  // What is wrong, one message a line, without a final line break.
+  std::string error;
 };
 
 // Joins the results of every part of one search, in any order. Blank lines
 // are skipped. Every other line must be a well-formed shard line of the
-// same kind, range and count as the first, each part exactly once, and
-// each reported answer must have the cycle length it claims; the first
-// line that breaks this (or the first missing part) is the error.
+// same kind, range and count as the first, and each reported answer must
+// have the cycle length it claims; the first line that breaks this is the
+// error. A part may come more than once (a part run twice, on two
+// machines, to catch a worker that under-reports): then every copy must
+// give the same results, and each copy that does not is named beside the
+// first copy of its part. Missing parts are listed too.
 MergeOutcome Merge(const std::vector<SourceLine>& lines);
 
 }  // namespace hailstone::shard

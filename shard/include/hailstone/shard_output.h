@@ -1,0 +1,22 @@
+// What the wide and records searches print, split or not: the merge of
+// every part gives the very text of the unsharded search.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hailstone/wide.h"
+
+namespace hailstone::shard {
+
+struct Span;
+
+// "Between <first> and <last> the max cycle length is <largest> for N=<at>",
+// without a line break: the 32-bit search's line (FormatResultLine), with
+// unsigned 64-bit numbers.
+std::string FormatWideLine(Span whole, const wide::WideResult& best);
+
+// "<n> <length>" for each record, one per line, each with a line break.
+std::string FormatRecords(const std::vector<wide::Record>& records);
+
+}  // namespace hailstone::shard

@@ -1,0 +1,59 @@
+// Reads a shard line left to right. Each step takes exactly the text it
+// expects from the front or fails, and a failed step refuses the line, so
+// a line is only read in the one form the writer gives it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "hailstone/bound.h"
+#include "hailstone/shard.h"
+
+namespace hailstone::shard {
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : rest_(text) {}
+
+  bool Take(std::string_view text) {
+    if (!rest_.starts_with(text)) return false;
+    rest_.remove_prefix(text.size());
+    return true;
+  }
+
+  // The text up to the next space or the end.
+  std::string_view Word() {
+    const std::string_view word = rest_.substr(0, rest_.find(' '));
+    rest_.remove_prefix(word.size());
+    return word;
+  }
+
+  // Decimal as the writer gives it: no sign, no leading zero, below 2^64.
+  bool Number(uint64_t& value) {
+    size_t digits = 0;
+    while (digits < rest_.size() && rest_[digits] >= '0' && rest_[digits] <= '9') ++digits;
+    if (digits == 0 || (digits > 1 && rest_[0] == '0') ||
+        !TryParseDecimal64(rest_.substr(0, digits), value)) {
+      return false;
+    }
+    rest_.remove_prefix(digits);
+    return true;
+  }
+
+  bool Length(uint32_t& value) {
+    uint64_t wide = 0;
+    if (!Number(wide) || wide > UINT32_MAX) return false;
+    value = static_cast<uint32_t>(wide);
+    return true;
+  }
+
+  // "F..T".
+  bool Range(Span& span) { return Number(span.first) && Take("..") && Number(span.last); }
+
+  bool AtEnd() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace hailstone::shard

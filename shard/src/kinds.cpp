@@ -1,0 +1,196 @@
+#include "kinds.h"
+
+#include <algorithm>
+#include <array>
+
+namespace hailstone::shard {
+namespace {
+
+bool Fail(std::string& error, std::string message) {
+  error = std::move(message);
+  return false;
+}
+
+// A line can be well formed and still wrong; one N each is cheap to redo.
+bool Claim(uint64_t n, uint32_t length, std::string& error) {
+  const uint32_t actual = wide::CycleLength64(n);
+  if (actual == length) return true;
+  return Fail(error, "N=" + std::to_string(n) + " has cycle length " + std::to_string(actual) +
+                         ", not " + std::to_string(length));
+}
+
+// The lowest N of whole whose double lies past whole's end.
+uint64_t FirstCandidate(Span whole) { return whole.last / 2 + 1; }
+
+// --- wide: the largest cycle length of the range and its lowest N ---
+
+void SearchWide(ShardResult& r, const wide::WideOptions& options) {
+  // N whose double is in the range is never the answer: L(2N) = L(N) + 1
+  // (for N = 1 too), and 2N > N loses no tie. Parts below the first
+  // candidate need no search at all; the merge checks that claim.
+  const uint64_t from = std::max(r.piece.first, FirstCandidate(r.whole));
+  if (from <= r.piece.last) {
+    r.best = wide::WideSearch(from, r.piece.last, options);
+  } else if (options.progress) {
+    options.progress(1, 1);
+  }
+}
+
+std::string WideAnswer(const ShardResult& r) {
+  if (r.best.largest == 0) return "none";
+  return "largest " + std::to_string(r.best.largest) + " at " + std::to_string(r.best.at);
+}
+
+void WriteWide(const ShardResult& r, std::string& body) { body += ' ' + WideAnswer(r); }
+
+bool ReadWide(Cursor& cursor, ShardResult& r) {
+  if (cursor.Take(" none")) return true;
+  return cursor.Take(" largest ") && cursor.Length(r.best.largest) && r.best.largest > 0 &&
+         cursor.Take(" at ") && cursor.Number(r.best.at);
+}
+
+bool CheckWideShape(const ShardResult& r, std::string& error) {
+  if (r.best.largest == 0) {
+    if (r.piece.last >= FirstCandidate(r.whole)) {
+      return Fail(error, "part " + SpanText(r.piece) + " claims no candidate, but " +
+                             std::to_string(r.piece.last) + " has no double in the range");
+    }
+    return true;
+  }
+  if (r.best.at < r.piece.first || r.best.at > r.piece.last) {
+    return Fail(error, "answer N=" + std::to_string(r.best.at) + " lies outside its part " +
+                           SpanText(r.piece));
+  }
+  // The search never looks there, and a part wholly there says none.
+  if (r.best.at < FirstCandidate(r.whole)) {
+    return Fail(error, "answer N=" + std::to_string(r.best.at) + " is at most HIGH/2 = " +
+                           std::to_string(r.whole.last / 2) +
+                           ", where its double beats it: a part names only N above that, or none");
+  }
+  return true;
+}
+
+bool CheckWideClaims(const ShardResult& r, std::string& error) {
+  return r.best.largest == 0 || Claim(r.best.at, r.best.largest, error);
+}
+
+std::string WideDifference(const ShardResult& a, const ShardResult& b) {
+  return WideAnswer(a) + " against " + WideAnswer(b);
+}
+
+std::string JoinWide(Span whole, const std::vector<const ShardResult*>& parts) {
+  // A later part only wins by a longer cycle: ties go to the lowest N, as
+  // in the unsharded search.
+  wide::WideResult best;
+  for (const ShardResult* part : parts) {
+    if (part->best.largest > best.largest) best = part->best;
+  }
+  return FormatWideLine(whole, best) + '\n';
+}
+
+// --- records: every N whose cycle is longer than that of each smaller N ---
+
+void SearchRecords(ShardResult& r, const wide::WideOptions& options) {
+  r.records = wide::Records(r.piece.first, r.piece.last, options);
+}
+
+std::string RecordText(const wide::Record& record) {
+  return std::to_string(record.n) + ':' + std::to_string(record.length);
+}
+
+void WriteRecords(const ShardResult& r, std::string& body) {
+  body += " records ";
+  for (size_t k = 0; k < r.records.size(); ++k) {
+    if (k > 0) body += ',';
+    body += RecordText(r.records[k]);
+  }
+}
+
+bool ReadRecords(Cursor& cursor, ShardResult& r) {
+  if (!cursor.Take(" records ")) return false;
+  do {
+    wide::Record record;
+    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Length(record.length)) {
+      return false;
+    }
+    r.records.push_back(record);
+  } while (cursor.Take(","));
+  return true;
+}
+
+bool CheckRecordsShape(const ShardResult& r, std::string& error) {
+  // The first N of a piece beats every smaller N of it, there being none.
+  if (r.records.empty() || r.records.front().n != r.piece.first) {
+    return Fail(error,
+                "records do not start at the part's first N " + std::to_string(r.piece.first));
+  }
+  for (size_t k = 0; k < r.records.size(); ++k) {
+    const wide::Record& record = r.records[k];
+    if (record.n > r.piece.last || record.length < 1 ||
+        (k > 0 && (record.n <= r.records[k - 1].n || record.length <= r.records[k - 1].length))) {
+      return Fail(error, "records are not ascending within the part " + SpanText(r.piece));
+    }
+  }
+  return true;
+}
+
+bool CheckRecordsClaims(const ShardResult& r, std::string& error) {
+  return std::all_of(r.records.begin(), r.records.end(),
+                     [&](const wide::Record& record) { return Claim(record.n, record.length, error); });
+}
+
+std::string RecordsDifference(const ShardResult& a, const ShardResult& b) {
+  const auto first = std::mismatch(a.records.begin(), a.records.end(), b.records.begin(),
+                                   b.records.end());
+  const auto item = [](auto at, const std::vector<wide::Record>& records) {
+    return at == records.end() ? std::string("none") : RecordText(*at);
+  };
+  return std::to_string(a.records.size()) + " records against " +
+         std::to_string(b.records.size()) + ", first difference " +
+         item(first.first, a.records) + " against " + item(first.second, b.records);
+}
+
+std::string JoinRecords(Span, const std::vector<const ShardResult*>& parts) {
+  // A record of the whole range is a record of its own part that beats
+  // everything before that part, and every such record is one.
+  std::vector<wide::Record> records;
+  uint32_t longest = 0;
+  for (const ShardResult* part : parts) {
+    for (const wide::Record& record : part->records) {
+      if (record.length > longest) {
+        records.push_back(record);
+        longest = record.length;
+      }
+    }
+  }
+  return FormatRecords(records);
+}
+
+constexpr std::array<KindRules, 2> kKinds = {{
+    {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
+     WideDifference, JoinWide},
+    {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
+     CheckRecordsClaims, RecordsDifference, JoinRecords},
+}};
+
+// Rows in the order of Kind, so that a kind is its row's index.
+constexpr bool RowsInKindOrder() {
+  for (size_t k = 0; k < kKinds.size(); ++k) {
+    if (kKinds[k].kind != static_cast<Kind>(k)) return false;
+  }
+  return true;
+}
+static_assert(RowsInKindOrder());
+
+}  // namespace
+
+const KindRules* RulesFor(std::string_view name) {
+  for (const KindRules& rules : kKinds) {
+    if (rules.name == name) return &rules;
+  }
+  return nullptr;
+}
+
+const KindRules& RulesFor(Kind kind) { return kKinds.at(static_cast<size_t>(kind)); }
+
+}  // namespace hailstone::shard
