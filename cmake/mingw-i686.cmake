@@ -16,8 +16,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Everything the programs need from the compiler (libstdc++, libgcc,
-# winpthread) goes into the .exe, so it runs with Windows' own DLLs alone.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# winpthread, and libssp for the stack protector) goes into the .exe, so it
+# runs with Windows' own DLLs alone. ASLR and DEP are this linker's defaults;
+# named here so that they stay. (MinGW's headers of this release have no
+# fortified functions.)
+set(CMAKE_CXX_FLAGS_INIT "-fstack-protector-strong")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--dynamicbase -Wl,--nxcompat")
 
 # Cross-built tests run under 32-bit Wine, in a prefix inside the build tree.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine)
