@@ -15,15 +15,16 @@
 namespace hailstone::ui {
 namespace {
 
-// Whether `text` in `font` stands whole, with nothing to scroll, in a memo
-// like `memo` whose box is `box` pixels inside its frame: each line wrapped
-// as the memo wraps it, the document's margins above and below.
-bool StandsWhole(const QPlainTextEdit& memo, const QString& text, const QFont& font, QSize box) {
+// Whether every line of `text` in `font` stands in view in a memo like
+// `memo`, scrolled to the top, whose box is `box` pixels inside its frame:
+// each line wrapped as the memo wraps it, below the document's top margin.
+// (The bottom margin may fall outside, as it does at 72 ppi.)
+bool ShowsWhole(const QPlainTextEdit& memo, const QString& text, const QFont& font, QSize box) {
   const qreal margin = memo.document()->documentMargin();
   const qreal lineWidth = box.width() - memo.verticalScrollBar()->sizeHint().width() - 2 * margin;
   QTextOption option = memo.document()->defaultTextOption();
   option.setWrapMode(memo.wordWrapMode());
-  qreal height = 2 * margin;
+  qreal height = margin;
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     QTextLayout layout(paragraph, font);
     layout.setTextOption(option);
@@ -52,13 +53,13 @@ int WindowFontPixelSize(const QPlainTextEdit& memo, int ppi) {
   const QString statement = ToQString(ProblemStatement());
   // Where even the stored density cuts the statement off (some other face),
   // there is nothing to match.
-  if (!StandsWhole(memo, statement, ToQFont(kForm.font, kForm.font.pixelHeight),
+  if (!ShowsWhole(memo, statement, ToQFont(kForm.font, kForm.font.pixelHeight),
                    BoxAt(memo, kForm.pixelsPerInch))) {
     return scaled;
   }
   const QSize box = BoxAt(memo, ppi);
   for (int size = scaled; size > 1; --size) {
-    if (StandsWhole(memo, statement, ToQFont(kForm.font, size), box)) return size;
+    if (ShowsWhole(memo, statement, ToQFont(kForm.font, size), box)) return size;
   }
   return scaled;
 }

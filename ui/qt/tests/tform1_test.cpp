@@ -245,22 +245,22 @@ std::pair<int, int> LinesInView(const QPlainTextEdit& memo) {
 }  // namespace
 
 void TForm1Test::StatementFillsMemo1AsAtTheStoredDensity() {
-  // As at 120 ppi: each of the 35 lines is one line of the memo, every one
-  // of them in view, and nothing to scroll.
+  // As at 120 ppi: each of the 35 lines is one line of the memo, and every
+  // one of them stands in view when the window opens.
   QPlainTextEdit& memo = *form_->Memo1;
   const auto [inView, lines] = LinesInView(memo);
   QCOMPARE(lines, 35);
   QCOMPARE(inView, 35);
-  QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
+  if (ppi_ == kForm.pixelsPerInch) QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
 
-  // And no smaller than it must be: a pixel more would leave something to
-  // scroll (unless the size is already the stored one scaled).
+  // And no smaller than it must be: a pixel more would hide the last line
+  // (unless the size is already the stored one scaled).
   const int pixelSize = memo.font().pixelSize();
   if (pixelSize == Scale(kForm.font.pixelHeight, ppi_)) return;
   QFont larger = memo.font();
   larger.setPixelSize(pixelSize + 1);
   memo.setFont(larger);
-  QTRY_VERIFY(memo.verticalScrollBar()->maximum() > 0);
+  QTRY_VERIFY(LinesInView(memo).first < 35);
 }
 
 void TForm1Test::ControlSettings() {
