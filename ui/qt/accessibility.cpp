@@ -44,7 +44,8 @@ class CreditLineAccessible : public QAccessibleWidget {
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
   if (!object || !object->isWidgetType()) return nullptr;
   auto* widget = static_cast<QWidget*>(object);
-  if (className == QLatin1String("TForm1")) return new QAccessibleWidget(widget, QAccessible::Window);
+  if (className == QLatin1String("TForm1"))
+    return new QAccessibleWidget(widget, QAccessible::Window);
   if (className == QLatin1String(ClickableLabel::staticMetaObject.className())) {
     return new CreditLineAccessible(static_cast<ClickableLabel*>(widget));
   }

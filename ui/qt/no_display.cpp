@@ -46,8 +46,12 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& t
       text.contains(QLatin1String("Failed to create wl_display"))) {
     displayUnreachable = true;
   }
-  HeldMessage message{type,         QByteArray(context.file), context.line,
-                      QByteArray(context.function), QByteArray(context.category), text};
+  HeldMessage message{type,
+                      QByteArray(context.file),
+                      context.line,
+                      QByteArray(context.function),
+                      QByteArray(context.category),
+                      text};
   if (type != QtFatalMsg) {
     held.append(message);
     return;

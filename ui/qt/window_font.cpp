@@ -54,7 +54,7 @@ int WindowFontPixelSize(const QPlainTextEdit& memo, int ppi) {
   // Where even the stored density cuts the statement off (some other face),
   // there is nothing to match.
   if (!ShowsWhole(memo, statement, ToQFont(kForm.font, kForm.font.pixelHeight),
-                   BoxAt(memo, kForm.pixelsPerInch))) {
+                  BoxAt(memo, kForm.pixelsPerInch))) {
     return scaled;
   }
   const QSize box = BoxAt(memo, ppi);
