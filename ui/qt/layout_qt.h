@@ -21,10 +21,11 @@ inline QRect ToQRect(const Rect& r, int ppi) {
   return QRect(Scale(r.left, ppi), Scale(r.top, ppi), Scale(r.width, ppi), Scale(r.height, ppi));
 }
 
-inline QFont ToQFont(const StoredFont& stored, int ppi) {
+// The stored font at a pixel size of the screen's (see WindowFontPixelSize).
+inline QFont ToQFont(const StoredFont& stored, int pixelSize) {
   QFont font(ToQString(stored.family));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(Scale(stored.pixelHeight, ppi));
+  font.setPixelSize(pixelSize);
   font.setBold(stored.bold);
   font.setUnderline(stored.underline);
   return font;

@@ -14,12 +14,15 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
+#include "accessibility.h"
 #include "controls.h"
 #include "hailstone/search_command.h"
+#include "hailstone/ui/form.h"
 #include "hailstone/ui/layout.h"
 #include "layout_qt.h"
+#include "window_font.h"
 
 TForm1* Form1 = nullptr;
 
@@ -31,23 +34,10 @@ using hailstone::ui::kControls;
 using hailstone::ui::kForm;
 using hailstone::ui::Scale;
 using hailstone::ui::StoredControl;
-using hailstone::ui::Text;
 using hailstone::ui::ToQColor;
 using hailstone::ui::ToQFont;
 using hailstone::ui::ToQRect;
 using hailstone::ui::ToQString;
-
-QString TextOf(const StoredControl& entry) {
-  switch (entry.textSource) {
-    case Text::kProblemStatement:
-      return ToQString(hailstone::ui::ProblemStatement());
-    case Text::kCredit:
-      return ToQString(hailstone::ui::CreditLine());
-    case Text::kFixed:
-      break;
-  }
-  return ToQString(entry.text);
-}
 
 // The window is laid out once, for the screen it first opens on.
 int ScreenPixelsPerInch() {
@@ -56,7 +46,7 @@ int ScreenPixelsPerInch() {
 }
 
 QWidget* MakeControl(const StoredControl& entry, QWidget* parent, int ppi) {
-  const QString text = TextOf(entry);
+  const QString text = ToQString(hailstone::ui::TextOf(entry));
   QWidget* control = nullptr;
   switch (entry.kind) {
     case ControlKind::kStaticText: {
@@ -67,7 +57,6 @@ QWidget* MakeControl(const StoredControl& entry, QWidget* parent, int ppi) {
       QPalette palette = label->palette();
       palette.setColor(QPalette::WindowText, ToQColor(hailstone::ui::kCreditColor));
       label->setPalette(palette);
-      label->setFont(ToQFont(hailstone::ui::kCreditFont, ppi));
       control = label;
       break;
     }
@@ -102,17 +91,23 @@ QWidget* MakeControl(const StoredControl& entry, QWidget* parent, int ppi) {
     }
   }
   control->setObjectName(ToQString(entry.name));
-  if (entry.kind != ControlKind::kStaticText) control->setFont(ToQFont(kForm.font, ppi));
   control->setFocusPolicy(entry.tabStop ? Qt::StrongFocus : Qt::NoFocus);
   control->setGeometry(ToQRect(entry.bounds, ppi));
-  // Captions size themselves to their text in the font this screen gives.
-  if (entry.kind == ControlKind::kLabel) control->resize(control->sizeHint());
   return control;
+}
+
+// Every control takes the window's font but the credit line, which has its
+// own at the same size; captions then size themselves to their text.
+void ApplyFont(QWidget* control, const StoredControl& entry, int pixelSize) {
+  const bool credit = entry.kind == ControlKind::kStaticText;
+  control->setFont(ToQFont(credit ? hailstone::ui::kCreditFont : kForm.font, pixelSize));
+  if (entry.kind == ControlKind::kLabel) control->resize(control->sizeHint());
 }
 
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+  hailstone::ui::InstallAccessibility();
   const int ppi = ScreenPixelsPerInch();
   setObjectName(ToQString(kForm.name));
   setWindowTitle(ToQString(kForm.caption));
@@ -121,38 +116,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   QPalette windowPalette = palette();
   windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::Button));
   setPalette(windowPalette);
-  setFont(ToQFont(kForm.font, ppi));
 
   std::array<QWidget*, kControls.size()> controls{};
   for (size_t i = 0; i < kControls.size(); ++i) controls[i] = MakeControl(kControls[i], this, ppi);
   auto control = [&controls](hailstone::ui::ControlId id) {
     return controls[static_cast<size_t>(id)];
   };
-  using Id = hailstone::ui::ControlId;
-  StaticText1 = qobject_cast<ClickableLabel*>(control(Id::StaticText1));
-  Memo1 = qobject_cast<QPlainTextEdit*>(control(Id::Memo1));
-  Label1 = qobject_cast<QLabel*>(control(Id::Label1));
-  Label2 = qobject_cast<QLabel*>(control(Id::Label2));
-  SeatchBtn = qobject_cast<QPushButton*>(control(Id::SeatchBtn));
-  Edit1 = qobject_cast<QLineEdit*>(control(Id::Edit1));
-  Edit2 = qobject_cast<QLineEdit*>(control(Id::Edit2));
-  Memo2 = qobject_cast<QPlainTextEdit*>(control(Id::Memo2));
+  hailstone::ui::BindControls(*this, [&control](hailstone::ui::ControlId id, auto& member) {
+    member = qobject_cast<std::remove_reference_t<decltype(member)>>(control(id));
+  });
+
+  // The font's size depends on how the statement fits Memo1 at this density.
+  const int pixelSize = hailstone::ui::WindowFontPixelSize(*Memo1, ppi);
+  setFont(ToQFont(kForm.font, pixelSize));
+  for (size_t i = 0; i < kControls.size(); ++i) ApplyFont(controls[i], kControls[i], pixelSize);
 
   QPalette memo1Palette = Memo1->palette();
   memo1Palette.setColor(QPalette::Base, ToQColor(hailstone::ui::kMemo1Color));
   Memo1->setPalette(memo1Palette);
 
   // Tab order from the table: the stops by their number, the rest left out.
-  std::vector<const StoredControl*> byTabOrder;
-  for (const StoredControl& entry : kControls) {
-    if (entry.tabStop) byTabOrder.push_back(&entry);
+  const hailstone::ui::TabStopList stops = hailstone::ui::TabStops();
+  for (size_t i = 1; i < stops.count; ++i) {
+    setTabOrder(control(stops.ids[i - 1]), control(stops.ids[i]));
   }
-  std::stable_sort(
-      byTabOrder.begin(), byTabOrder.end(),
-      [](const StoredControl* a, const StoredControl* b) { return a->tabOrder < b->tabOrder; });
-  for (size_t i = 1; i < byTabOrder.size(); ++i) {
-    setTabOrder(control(byTabOrder[i - 1]->id), control(byTabOrder[i]->id));
-  }
+
+  // What a screen reader reads for each field: the captions name the edit
+  // fields they stand beside, the memos are named by what they hold.
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  Memo1->setAccessibleName(ToQString(hailstone::ui::kMemo1Name));
+  Memo2->setAccessibleName(ToQString(hailstone::ui::kMemo2Name));
 
   connect(StaticText1, &ClickableLabel::clicked, this, [this] { StaticText1Click(StaticText1); });
   connect(SeatchBtn, &QPushButton::clicked, this, [this] { SeatchBtnClick(SeatchBtn); });
@@ -170,7 +164,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
   setGeometry(frame);
   AlignCreditLine();
 
-  if (!byTabOrder.empty()) control(byTabOrder.front()->id)->setFocus();
+  if (stops.count > 0) control(stops.ids[0])->setFocus();
 }
 
 void TForm1::StaticText1Click(QObject* /*sender*/) {

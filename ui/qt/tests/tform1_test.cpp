@@ -1,9 +1,12 @@
 // The window as its user meets it: layout and fonts at the screen's density,
 // the start state, the search button, the keyboard, the credit line and
-// resizing. Run on an offscreen screen of a known density (see the JSON
-// files beside this one); HAILSTONE_TEST_PPI names that density.
+// resizing, and what a screen reader is told. Run on an offscreen screen of
+// a known density (see the JSON files beside this one); HAILSTONE_TEST_PPI
+// names that density.
 #include "tform1.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -13,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
 #include <map>
 #include <memory>
@@ -86,6 +92,7 @@ class TForm1Test : public QObject {
   void GeometryFollowsTheTable();
   void StoredFiguresAtThisDensity();
   void Fonts();
+  void StatementFillsMemo1AsAtTheStoredDensity();
   void ControlSettings();
   void StartState();
   void ButtonLeavesTheLineAlone_data();
@@ -95,6 +102,8 @@ class TForm1Test : public QObject {
   void Keys();
   void CreditLineOpensOneUrl();
   void ResizingMovesOnlyTheCreditLine();
+  void ScreenReaderNamesAndRoles();
+  void ScreenReaderFollowsTheCreditLine();
 
  private:
   int ppi_ = 0;
@@ -102,11 +111,15 @@ class TForm1Test : public QObject {
 };
 
 void TForm1Test::initTestCase() {
-  ppi_ = qEnvironmentVariableIntValue("HAILSTONE_TEST_PPI");
-  QVERIFY2(ppi_ > 0, "HAILSTONE_TEST_PPI names the density of the test screen");
+  const int screenPpi = qEnvironmentVariableIntValue("HAILSTONE_TEST_PPI");
+  QVERIFY2(screenPpi > 0, "HAILSTONE_TEST_PPI names the density of the test screen");
+  // Whole device-pixel ratios: 96 and 120 ppi lay the window out as they
+  // are, 144 (1.5 rounded up) and 192 at ratio 2, for 72 and 96 ppi.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  QCOMPARE(qRound(screen->logicalDotsPerInchY()), ppi_);
-  QCOMPARE(screen->devicePixelRatio(), 1.0);
+  const qreal ratio = qMax(1, qRound(screenPpi / 96.0));
+  QCOMPARE(screen->devicePixelRatio(), ratio);
+  ppi_ = qRound(screen->logicalDotsPerInchY());
+  QCOMPARE(ppi_ * ratio, qreal(screenPpi));
 }
 
 void TForm1Test::init() {
@@ -146,7 +159,12 @@ void TForm1Test::GeometryFollowsTheTable() {
     const auto* w = form_->findChild<QWidget*>(ToQString(entry.name));
     QVERIFY2(w, entry.name.data());
     QCOMPARE(w->parentWidget(), form_.get());
-    const QRect stored = ToQRect(entry.bounds, ppi_);
+    QRect stored = ToQRect(entry.bounds, ppi_);
+    if (entry.kind == ControlKind::kStaticText) {
+      // Along the bottom edge, where rounding the stored top and height
+      // apart can land a pixel off it (at 72 ppi).
+      stored.moveBottom(form_->height() - 1);
+    }
     if (entry.kind == ControlKind::kLabel) {
       // Captions size themselves to their text; where they stand is stored.
       QCOMPARE(w->pos(), stored.topLeft());
@@ -178,7 +196,11 @@ void TForm1Test::StoredFiguresAtThisDensity() {
 }
 
 void TForm1Test::Fonts() {
-  const int pixelSize = Scale(kForm.font.pixelHeight, ppi_);
+  // One size for every control, the stored one at the stored density and
+  // never more than the stored one scaled elsewhere.
+  const int pixelSize = form_->Memo1->font().pixelSize();
+  if (ppi_ == kForm.pixelsPerInch) QCOMPARE(pixelSize, kForm.font.pixelHeight);
+  QVERIFY(pixelSize > 0 && pixelSize <= Scale(kForm.font.pixelHeight, ppi_));
   for (const StoredControl& entry : kControls) {
     const auto* w = form_->findChild<QWidget*>(ToQString(entry.name));
     const QFont& font = w->font();
@@ -198,6 +220,47 @@ void TForm1Test::Fonts() {
     QCOMPARE(form_->Label1->height(), Control(hailstone::ui::ControlId::Label1).bounds.height);
   }
   QCOMPARE(form_->StaticText1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+namespace {
+
+// How many of the memo's lines, wrapped as it wraps them, stand wholly in
+// its view, and how many there are.
+std::pair<int, int> LinesInView(const QPlainTextEdit& memo) {
+  int inView = 0;
+  int lines = 0;
+  const QRect view = memo.viewport()->rect();
+  for (QTextBlock block = memo.document()->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+      QTextCursor cursor(block);
+      cursor.setPosition(block.position() + layout->lineAt(i).textStart());
+      const QRect line = memo.cursorRect(cursor);
+      if (view.contains(line.topLeft()) && view.contains(line.bottomLeft())) ++inView;
+    }
+  }
+  return {inView, lines};
+}
+
+}  // namespace
+
+void TForm1Test::StatementFillsMemo1AsAtTheStoredDensity() {
+  // As at 120 ppi: each of the 35 lines is one line of the memo, and every
+  // one of them stands in view when the window opens.
+  QPlainTextEdit& memo = *form_->Memo1;
+  const auto [inView, lines] = LinesInView(memo);
+  QCOMPARE(lines, 35);
+  QCOMPARE(inView, 35);
+  if (ppi_ == kForm.pixelsPerInch) QCOMPARE(memo.verticalScrollBar()->maximum(), 0);
+
+  // And no smaller than it must be: a pixel more would hide the last line
+  // (unless the size is already the stored one scaled).
+  const int pixelSize = memo.font().pixelSize();
+  if (pixelSize == Scale(kForm.font.pixelHeight, ppi_)) return;
+  QFont larger = memo.font();
+  larger.setPixelSize(pixelSize + 1);
+  memo.setFont(larger);
+  QTRY_VERIFY(LinesInView(memo).first < 35);
 }
 
 void TForm1Test::ControlSettings() {
@@ -395,6 +458,68 @@ void TForm1Test::ResizingMovesOnlyTheCreditLine() {
     after.window = before.window;
     QVERIFY(after == before);
   }
+}
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+  return QAccessible::queryAccessibleInterface(object);
+}
+
+}  // namespace
+
+void TForm1Test::ScreenReaderNamesAndRoles() {
+  TForm1& form = *form_;
+  const Snapshot before = Take(form);
+  struct Expected {
+    QObject* object;
+    QAccessible::Role role;
+    QString name;
+  };
+  const Expected expected[] = {
+      {&form, QAccessible::Window, "3n+1 Problem"},
+      {form.Memo1, QAccessible::EditableText, "Problem statement"},
+      {form.Label1, QAccessible::StaticText, "Low N Value"},
+      {form.Label2, QAccessible::StaticText, "High N Value"},
+      {form.SeatchBtn, QAccessible::Button, "Find max cycle length in this range"},
+      {form.Edit1, QAccessible::EditableText, "Low N Value"},
+      {form.Edit2, QAccessible::EditableText, "High N Value"},
+      {form.Memo2, QAccessible::EditableText, "Result"},
+      {form.StaticText1, QAccessible::Link, ToQString(hailstone::ui::CreditLine())},
+  };
+  for (const Expected& e : expected) {
+    QAccessibleInterface* iface = Accessible(e.object);
+    QVERIFY2(iface && iface->isValid(), qPrintable(e.object->objectName()));
+    QCOMPARE(iface->role(), e.role);
+    QCOMPARE(iface->text(QAccessible::Name), e.name);
+  }
+  // Each field is labelled by its caption, as a relation the reader can
+  // follow both ways.
+  for (const auto& [label, edit] : {std::pair<QObject*, QObject*>{form.Label1, form.Edit1},
+                                    std::pair<QObject*, QObject*>{form.Label2, form.Edit2}}) {
+    const auto relations = Accessible(edit)->relations(QAccessible::Label);
+    QCOMPARE(relations.size(), 1);
+    QCOMPARE(relations.front().first, Accessible(label));
+  }
+  // The credit line is a link, not a tab stop; the window looks as it did.
+  QVERIFY(Accessible(form.StaticText1)->state().linked);
+  QVERIFY(!Accessible(form.StaticText1)->state().focusable);
+  QCOMPARE(form.StaticText1->focusPolicy(), Qt::NoFocus);
+  QCOMPARE(form.Label1->text(), QString("Low N Value"));
+  QVERIFY(Take(form) == before);
+}
+
+void TForm1Test::ScreenReaderFollowsTheCreditLine() {
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("https", &catcher, "Open");
+  auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler("https"); });
+  const Snapshot before = Take(*form_);
+  QAccessibleActionInterface* actions = Accessible(form_->StaticText1)->actionInterface();
+  QVERIFY(actions);
+  QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(catcher.opened, QList<QUrl>{QUrl(ToQString(hailstone::ui::HomePageUrl()))});
+  QVERIFY(Take(*form_) == before);
 }
 
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include "control_ids.h"
 #include "edit_text.h"
 #include "hailstone/search_command.h"
+#include "hailstone/ui/form.h"
 #include "hailstone/ui/layout.h"
 #include "handler_guard.h"
 
@@ -32,18 +33,6 @@ using hailstone::win32::RunHandler;
 using hailstone::win32::WithCrLf;
 
 COLORREF ToColorRef(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
-
-std::string TextOf(const StoredControl& entry) {
-  switch (entry.textSource) {
-    case hailstone::ui::Text::kProblemStatement:
-      return WithCrLf(hailstone::ui::ProblemStatement());
-    case hailstone::ui::Text::kCredit:
-      return std::string(hailstone::ui::CreditLine());
-    case hailstone::ui::Text::kFixed:
-      break;
-  }
-  return std::string(entry.text);
-}
 
 std::string WindowText(HWND window) {
   std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
@@ -132,20 +121,10 @@ TForm1::~TForm1() {
 void TForm1::CreateControls(HINSTANCE instance) {
   // Child windows are made in tab order, since Tab follows their z-order;
   // the labels, outside the tab order, come last.
-  std::array<const StoredControl*, kControls.size()> order{};
-  std::transform(kControls.begin(), kControls.end(), order.begin(),
-                 [](const StoredControl& entry) { return &entry; });
-  std::stable_sort(order.begin(), order.end(), [](const StoredControl* a, const StoredControl* b) {
-    const auto rank = [](const StoredControl* s) {
-      return s->tabOrder < 0 ? 1 << 30 : s->tabOrder;
-    };
-    return rank(a) < rank(b);
-  });
-
   const int ppi = pixelsPerInch_;
-
-  for (const StoredControl* entry : order) {
-    const std::string text = TextOf(*entry);
+  for (const ControlId id : hailstone::ui::ByTabOrder()) {
+    const StoredControl* const entry = &Control(id);
+    const std::string text = WithCrLf(hailstone::ui::TextOf(*entry));
     const char* windowClass = "STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | (entry->tabStop ? WS_TABSTOP : 0);
     DWORD exStyle = 0;
@@ -192,32 +171,9 @@ void TForm1::CreateControls(HINSTANCE instance) {
     if (entry->kind == ControlKind::kMemo || entry->kind == ControlKind::kEdit) {
       SendMessageA(control, EM_SETLIMITTEXT, 0, 0);  // no length limit
     }
-    switch (entry->id) {
-      case ControlId::StaticText1:
-        StaticText1 = control;
-        break;
-      case ControlId::Memo1:
-        Memo1 = control;
-        break;
-      case ControlId::Label1:
-        Label1 = control;
-        break;
-      case ControlId::Label2:
-        Label2 = control;
-        break;
-      case ControlId::SeatchBtn:
-        SeatchBtn = control;
-        break;
-      case ControlId::Edit1:
-        Edit1 = control;
-        break;
-      case ControlId::Edit2:
-        Edit2 = control;
-        break;
-      case ControlId::Memo2:
-        Memo2 = control;
-        break;
-    }
+    hailstone::ui::BindControls(*this, [id, control](ControlId memberId, HWND& member) {
+      if (memberId == id) member = control;
+    });
   }
 
   // The credit line clicks on release over it, not on press as SS_NOTIFY

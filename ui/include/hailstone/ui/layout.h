@@ -76,6 +76,11 @@ inline constexpr Rgb kCreditColor{0, 0, 255};
 // Memo1's background: a pale yellow.
 inline constexpr Rgb kMemo1Color{255, 255, 200};
 
+// What a screen reader calls the two memos, which have no caption (the
+// fields take theirs from Label1 and Label2).
+inline constexpr std::string_view kMemo1Name = "Problem statement";
+inline constexpr std::string_view kMemo2Name = "Result";
+
 // In declaration order. The tab order puts the button before the fields it
 // stands below, and the credit line holds tab order 0 without being a stop.
 inline constexpr std::array<StoredControl, 8> kControls{{
