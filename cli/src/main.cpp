@@ -20,24 +20,9 @@ int Run(int argc, char** argv) {
     Complain(call.error);
     return kUsage;
   }
-  switch (call.mode) {
-    case Mode::kHelp:
-      return Show(HelpText());
-    case Mode::kVersion:
-      return Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
-    case Mode::kLength:
-      return RunLength(call);
-    case Mode::kSequence:
-      return RunSequence(call);
-    case Mode::kWide:
-    case Mode::kRecords:
-      return RunWide(call);
-    case Mode::kMerge:
-      return RunMerge(call);
-    case Mode::kSearch:
-      break;
-  }
-  return RunSearch(call);
+  if (call.help) return call.check ? kOk : Show(HelpText());
+  if (call.version) return call.check ? kOk : Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
+  return call.mode->run(call);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ int RunLength(const Invocation& call) {
       return kUsage;
     }
   }
+  if (call.check) return kOk;
   Output out;
   for (const wide::BigInt& n : numbers) {
     std::string line = DecimalText(n);

@@ -12,9 +12,10 @@ namespace hailstone::cli {
 int RunSearch(const Invocation& call) {
   SearchOptions options;
   options.threads = call.threads;
-  if (call.operands.empty()) return RunFilter(options);
+  if (call.operands.empty()) return call.check ? kOk : RunFilter(options);
 
-  const std::string_view lowText = call.operands[0], highText = call.operands[1];
+  const std::string& lowText = call.operands[0];
+  const std::string& highText = call.operands[1];
   for (std::string_view text : {lowText, highText}) {
     int32_t ignored = 0;
     if (!TryParseBound(text, ignored)) {
@@ -22,6 +23,7 @@ int RunSearch(const Invocation& call) {
       return kUsage;
     }
   }
+  if (call.check) return kOk;
   ProgressLine progress;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   const std::string line = SearchCommand(lowText, highText, options);

@@ -13,6 +13,7 @@ int RunSequence(const Invocation& call) {
     Complain(Quote(call.operands[0]) + " is not a decimal integer");
     return kUsage;
   }
+  if (call.check) return kOk;
   Output out;
   bool ok = true;
   wide::ForEachValue(n, [&](const wide::BigInt& value) {

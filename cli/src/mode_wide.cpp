@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "hailstone/bound.h"
+#include "hailstone/decimal.h"
 #include "hailstone/shard.h"
 #include "hailstone/wide.h"
 #include "modes.h"
@@ -13,28 +13,18 @@
 namespace hailstone::cli {
 namespace {
 
-// A wide bound: decimal digits only, from 1 to 2^64 - 1.
-bool ParseWideBound(std::string_view text, uint64_t& value) {
-  uint64_t result = 0;
-  if (!TryParseDecimal64(text, result) || result < 1) return false;
-  value = result;
-  return true;
-}
-
-}  // namespace
-
-int RunWide(const Invocation& call) {
+int Run(const Invocation& call, shard::Kind kind) {
   shard::Span whole;
   for (auto [text, bound] :
        {std::pair{call.operands[0], &whole.first}, std::pair{call.operands[1], &whole.last}}) {
-    if (!ParseWideBound(text, *bound)) {
+    if (!TryParseDecimalIn(text, 1, UINT64_MAX, *bound)) {
       Complain(Quote(text) + " is not a whole number from 1 to 18446744073709551615");
       return kUsage;
     }
   }
   if (whole.first > whole.last) {
     Complain("LOW " + std::to_string(whole.first) + " is greater than HIGH " +
-             std::to_string(whole.last) + "; a wide search needs LOW <= HIGH");
+             std::to_string(whole.last) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
     return kUsage;
   }
   // Every part holds at least one N, so a part's line always has an answer.
@@ -44,17 +34,16 @@ int RunWide(const Invocation& call) {
              std::to_string(whole.first) + " to " + std::to_string(whole.last));
     return kUsage;
   }
+  if (call.check) return kOk;
 
-  const bool wideSearch = call.mode == Mode::kWide;
   ProgressLine progress;
   wide::WideOptions options;
   options.threads = call.threads;
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   std::string text;
   if (call.sharded) {
-    const auto kind = wideSearch ? shard::Kind::kWide : shard::Kind::kRecords;
     text = FormatShard(SearchShard(kind, whole, call.part, call.count, options)) + '\n';
-  } else if (wideSearch) {
+  } else if (kind == shard::Kind::kWide) {
     text = FormatWideLine(whole, wide::WideSearch(whole.first, whole.last, options)) + '\n';
   } else {
     text = shard::FormatRecords(wide::Records(whole.first, whole.last, options));
@@ -64,5 +53,11 @@ int RunWide(const Invocation& call) {
   Output out;
   return out.Write(text) && out.Flush() ? kOk : kFailed;
 }
+
+}  // namespace
+
+int RunWide(const Invocation& call) { return Run(call, shard::Kind::kWide); }
+
+int RunRecords(const Invocation& call) { return Run(call, shard::Kind::kRecords); }
 
 }  // namespace hailstone::cli
