@@ -284,3 +284,65 @@ TEST(CliWide, FailedOutputIsReportedWithStatus1) {
 }
 
 }  // namespace
+
+namespace {
+
+// --check reads the arguments exactly as the run would and stops before the
+// work: nothing on standard output, no input or file read, and the run's own
+// message and status 2 when the run would refuse. It may stand anywhere
+// among the options.
+TEST(CliCheck, AnswersWhatTheRunWouldWithoutRunning) {
+  const std::vector<std::vector<std::string>> valid = {
+      {"1", "100"},
+      {"--threads", "0004", "--", "-5", "$1F"},
+      {},
+      {"--length", "27", "-0"},
+      {"--sequence", "7"},
+      {"--wide", "--threads", "2", "1", "18446744073709551615"},
+      {"--records", "--shard", "3/4", "1", "4"},
+      {"--merge", "no-such-file"},
+      {"--help"},
+      {"--version"},
+  };
+  const std::vector<std::vector<std::string>> refused = {
+      {"1", "1x0"},
+      {"1"},
+      {"--length", "1e9"},
+      {"--sequence"},
+      {"--wide", "0", "5"},
+      {"--records", "5", "4"},
+      {"--wide", "--shard", "4/4", "1", "9"},
+      {"--records", "--shard", "0/10", "1", "9"},
+      {"--wide", "--shard", "0/2", "--shard", "1/2", "1", "9"},
+      {"--threads", "0", "--threads", "2", "1", "9"},
+      {"--threads", "1025", "1", "9"},
+      {"--shard", "0/2", "1", "9"},
+      {"--wide", "--records", "1", "9"},
+      {"--frobnicate"},
+  };
+  const auto withCheck = [](std::vector<std::string> args, bool last) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    args.insert(last ? end : args.begin(), "--check");
+    return args;
+  };
+  for (const bool last : {false, true}) {
+    for (const std::vector<std::string>& args : valid) {
+      const ProcessResult check = RunCli(withCheck(args, last), "1 10\n");
+      const std::string what = ::testing::PrintToString(withCheck(args, last));
+      EXPECT_EQ(check.status, 0) << what << "\n" << check.err;
+      EXPECT_EQ(check.out, "") << what;
+      EXPECT_EQ(check.err, "") << what;
+    }
+    for (const std::vector<std::string>& args : refused) {
+      const ProcessResult run = RunCli(args);
+      const ProcessResult check = RunCli(withCheck(args, last));
+      const std::string what = ::testing::PrintToString(withCheck(args, last));
+      ASSERT_EQ(run.status, 2) << what;
+      EXPECT_EQ(check.status, 2) << what;
+      EXPECT_EQ(check.out, "") << what;
+      EXPECT_EQ(check.err, run.err) << what;
+    }
+  }
+}
+
+}  // namespace
