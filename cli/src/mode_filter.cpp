@@ -27,21 +27,32 @@ int RunFilter(const SearchOptions& base) {
   LineReader reader(
       [&readError](char* buffer, size_t size) { return ReadInput(buffer, size, readError); },
       kMaxLineBytes);
+  // The answers so far go out before a message, so that both streams sent
+  // to one place keep the order of the lines they are about.
+  const auto report = [&out](const std::string& message) {
+    if (!out.Flush()) return false;
+    Complain(message);
+    return true;
+  };
   std::string line;
   bool tooLong = false;
   for (uint64_t number = 1; reader.Next(line, tooLong); ++number) {
     if (readError != 0) break;  // a line cut short by a failed read is no pair to answer
     if (tooLong) {
-      Complain("line " + std::to_string(number) + ": longer than " + std::to_string(kMaxLineBytes) +
-               " bytes: " + Quote(line));
+      if (!report("line " + std::to_string(number) + ": longer than " +
+                  std::to_string(kMaxLineBytes) + " bytes: " + Quote(line))) {
+        return kFailed;
+      }
       status = kFailed;
       continue;
     }
     const PairLine pair = ParsePairLine(line);
     if (pair.kind == LineKind::kBlank) continue;
     if (pair.kind == LineKind::kMalformed) {
-      Complain("line " + std::to_string(number) + ": expected two integer bounds, got " +
-               Quote(pair.text));
+      if (!report("line " + std::to_string(number) + ": expected two integer bounds, got " +
+                  Quote(pair.text))) {
+        return kFailed;
+      }
       status = kFailed;
       continue;
     }
@@ -52,7 +63,7 @@ int RunFilter(const SearchOptions& base) {
     if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
   }
   if (readError != 0) {
-    Complain(std::string("cannot read input: ") + std::strerror(readError));
+    if (!report(std::string("cannot read input: ") + std::strerror(readError))) return kFailed;
     status = kFailed;
   }
   if (!out.Flush()) return kFailed;

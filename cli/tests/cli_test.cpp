@@ -149,6 +149,21 @@ TEST(CliFilter, ReportsMalformedLinesAndGoesOn) {
   EXPECT_EQ(r.err.find("line 5"), std::string::npos);
 }
 
+// With both streams sent to one file, each message stands after the answers
+// to the lines before it, as they happened.
+TEST(CliFilter, MessagesKeepTheirPlaceAmongTheAnswers) {
+  const std::string input = "1 10\nfoo\n2 3\n" + std::string(2'000'000, '9') + "\n5 5\n";
+  const ProcessResult r = RunCli({}, input, nullptr, nullptr, kWithStdout);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1 10 20\n"
+                   "hailstone-cli: line 2: expected two integer bounds, got 'foo'\n"
+                   "2 3 8\n"
+                   "hailstone-cli: line 4: longer than 1048576 bytes: '" +
+                       std::string(60, '9') +
+                       "...'\n"
+                       "5 5 6\n");
+}
+
 #ifndef _WIN32
 // Someone typing pairs at a terminal gets each answer before typing the next,
 // not when the input ends.
