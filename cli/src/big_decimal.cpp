@@ -6,20 +6,30 @@
 
 #include "big_decimal.h"
 
-#include <algorithm>
-#include <string>
+#include <cstdint>
+
+#include "hailstone/decimal.h"
 
 namespace hailstone::cli {
 
-// Leading zeros are dropped here: the multiprecision reader would take
-// "017" for octal.
 bool ParseBigInt(std::string_view text, wide::BigInt& value) {
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
-  const size_t start = std::min(text.find_first_not_of('0'), text.size() - 1);
-  value = wide::BigInt(std::string(text.substr(start)));
-  if (negative) value = -value;
+  if (text.empty()) return false;
+  // Through the same decimal reader as every other number, 19 digits at a
+  // time (they always fit 64 bits); the multiprecision library's own reader
+  // would take "017" for octal.
+  constexpr size_t kChunk = 19;
+  wide::BigInt result = 0;
+  for (size_t at = 0; at < text.size(); at += kChunk) {
+    const std::string_view digits = text.substr(at, kChunk);
+    uint64_t chunk = 0;
+    if (!TryParseDecimal64(digits, chunk)) return false;
+    uint64_t scale = 1;
+    for (size_t k = 0; k < digits.size(); ++k) scale *= 10;
+    result = result * scale + chunk;
+  }
+  value = negative ? wide::BigInt(-result) : result;
   return true;
 }
 
