@@ -21,7 +21,8 @@ int Run(int argc, char** argv) {
     return kUsage;
   }
   if (call.help) return call.check ? kOk : Show(HelpText());
-  if (call.version) return call.check ? kOk : Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
+  if (call.version)
+    return call.check ? kOk : Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
   return call.mode->run(call);
 }
 

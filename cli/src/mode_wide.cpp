@@ -1,4 +1,5 @@
 // --wide and --records: unsigned 64-bit bounds, whole or one shard.
+#include <cstdint>
 #include <string>
 #include <utility>
 

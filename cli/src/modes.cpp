@@ -17,12 +17,12 @@ constexpr ModeSpec kModes[] = {
      RunSearch},
     {"--length", "print \"N L\", the cycle length L of each N", AtLeastOne, "needs at least one N",
      false, RunLength},
-    {"--sequence", "print every value from N down to the first <= 1", One,
-     "needs exactly one N", false, RunSequence},
-    {"--wide", "the search of LOW..HIGH in unsigned 64 bits", Two,
-     "needs two bounds, LOW and HIGH", true, RunWide},
-    {"--records", "print \"N L\" for each N of LOW..HIGH whose L beats every smaller N there",
-     Two, "needs two bounds, LOW and HIGH", true, RunRecords},
+    {"--sequence", "print every value from N down to the first <= 1", One, "needs exactly one N",
+     false, RunSequence},
+    {"--wide", "the search of LOW..HIGH in unsigned 64 bits", Two, "needs two bounds, LOW and HIGH",
+     true, RunWide},
+    {"--records", "print \"N L\" for each N of LOW..HIGH whose L beats every smaller N there", Two,
+     "needs two bounds, LOW and HIGH", true, RunRecords},
     {"--merge", "join shard lines into the answer of the whole range", Any, "", false, RunMerge},
 };
 

@@ -155,13 +155,13 @@ TEST(CliFilter, MessagesKeepTheirPlaceAmongTheAnswers) {
   const std::string input = "1 10\nfoo\n2 3\n" + std::string(2'000'000, '9') + "\n5 5\n";
   const ProcessResult r = RunCli({}, input, nullptr, nullptr, kWithStdout);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "1 10 20\n"
-                   "hailstone-cli: line 2: expected two integer bounds, got 'foo'\n"
-                   "2 3 8\n"
-                   "hailstone-cli: line 4: longer than 1048576 bytes: '" +
-                       std::string(60, '9') +
-                       "...'\n"
-                       "5 5 6\n");
+  const std::string cut = std::string("'").append(60, '9').append("...'");
+  EXPECT_EQ(r.out,
+            "1 10 20\n"
+            "hailstone-cli: line 2: expected two integer bounds, got 'foo'\n"
+            "2 3 8\n"
+            "hailstone-cli: line 4: longer than 1048576 bytes: " +
+                cut + "\n5 5 6\n");
 }
 
 #ifndef _WIN32

@@ -133,7 +133,8 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  if (startup.hStdError == startup.hStdOutput) startup.hStdError = nullptr;  // one handle, closed once
+  if (startup.hStdError == startup.hStdOutput)
+    startup.hStdError = nullptr;  // one handle, closed once
   for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }

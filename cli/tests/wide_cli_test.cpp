@@ -43,7 +43,8 @@ TEST(CliWide, PrintsWhatEachModeAnswers) {
       // Records count within the range: its first N always leads.
       {{"--records", "1000", "2000"}, "1000 112\n1001 143\n1017 156\n1055 169\n1161 182\n"},
       // The same mode or part given twice asks for one search.
-      {{"--wide", "--wide", "1", "100"}, "Between 1 and 100 the max cycle length is 119 for N=97\n"},
+      {{"--wide", "--wide", "1", "100"},
+       "Between 1 and 100 the max cycle length is 119 for N=97\n"},
       {{"--wide", "--shard", "0/1", "--shard=00/1", "1", "100"},
        "hailstone-shard 1 wide 1..100 part 0/1 1..100 largest 119 at 97 check b2b9f7f0\n"},
       {{"--wide", "--shard", "0/1", "1", "100"},
@@ -116,7 +117,8 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       // What is searched is said once: two parts, or two modes, are refused.
       {{"--wide", "--shard", "2/4", "--shard", "3/4", "1", "100"},
        "--shard '2/4' and --shard '3/4' cannot be used together"},
-      {{"--records", "--merge", "--records", "1", "9"}, "--records and --merge cannot be used together"},
+      {{"--records", "--merge", "--records", "1", "9"},
+       "--records and --merge cannot be used together"},
       {{"--wide", "--threads", "0", "--threads", "2", "1", "10"},
        "--threads takes a whole number from 1 to 1024, not '0'"},
       {{"--wide", "--shard", "0/2", "--shard", "2/2", "1", "9"}, "not '2/2'"},

@@ -14,11 +14,14 @@ TEST(TryParseDecimalIn, TakesTheValueWithinItsRangeWhateverItsLength) {
     bool ok;
     uint64_t value;
   } cases[] = {
-      {"1", true, 1},       {"4", true, 4},       {"0004", true, 4},  {"00004", true, 4},
-      {"1024", true, 1024}, {"0001024", true, 1024}, {"0", false, 0},   {"1025", false, 0},
-      {"000", false, 0},    {"18446744073709551616", false, 0},         {"+4", false, 0},
-      {" 4", false, 0},     {"4 ", false, 0},     {"-4", false, 0},   {"", false, 0},
-      {"0x4", false, 0},
+      {"1", true, 1},       {"4", true, 4},
+      {"0004", true, 4},    {"00004", true, 4},
+      {"1024", true, 1024}, {"0001024", true, 1024},
+      {"0", false, 0},      {"1025", false, 0},
+      {"000", false, 0},    {"18446744073709551616", false, 0},
+      {"+4", false, 0},     {" 4", false, 0},
+      {"4 ", false, 0},     {"-4", false, 0},
+      {"", false, 0},       {"0x4", false, 0},
   };
   for (const auto& c : cases) {
     uint64_t value = 42;
