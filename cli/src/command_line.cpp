@@ -1,10 +1,12 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <utility>
 
-#include "hailstone/bound.h"
+#include "hailstone/decimal.h"
+#include "modes.h"
 #include "quote.h"
 
 namespace hailstone::cli {
@@ -18,6 +20,7 @@ constexpr const char* kUsage =
     "       hailstone-cli --wide [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --records [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --merge [FILE...]\n"
+    "       hailstone-cli --check ARGUMENT...\n"
     "\n"
     "With LOW and HIGH, prints the largest 3n+1 cycle length of every N from\n"
     "LOW to HIGH (either order, both included) and the lowest N that has it:\n"
@@ -31,9 +34,10 @@ constexpr const char* kUsage =
     "\n"
     "--length and --sequence take decimal N of any size and sign. --wide and\n"
     "--records take decimal bounds with 1 <= LOW <= HIGH <= 18446744073709551615;\n"
-    "--shard K/M searches only the K-th of M parts (0 <= K < M) and prints one\n"
-    "line for --merge, which joins the lines of every part (from the files, or\n"
-    "standard input) into the answer of the whole range.\n";
+    "records are counted within the range, so --records 1000 2000 starts with\n"
+    "1000. --shard K/M searches only the K-th of M parts (0 <= K < M) and\n"
+    "prints one line for --merge, which joins the lines of every part (from the\n"
+    "files, or standard input) into the answer of the whole range.\n";
 
 constexpr const char* kFooter =
     "  --                end of options; later arguments are operands\n"
@@ -48,6 +52,11 @@ class HelpFormatter : public CLI::Formatter {
   HelpFormatter() { column_width(20); }
   std::string make_description(const CLI::App*) const override { return ""; }
   std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    // -h is read with the operands (see Operands), so CLI11 knows --help only.
+    return option->get_name() == "--help" ? "-h,--help"
+                                          : CLI::Formatter::make_option_name(option, positional);
+  }
   std::string make_option_opts(const CLI::Option* option) const override {
     return option->get_type_size() > 0 && !option->get_type_name().empty()
                ? ' ' + option->get_type_name()
@@ -55,63 +64,117 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-struct Values {
-  std::string threads;
-  std::string shard;
+bool ParseShard(std::string_view text, uint64_t& part, uint64_t& count) {
+  const size_t slash = text.find('/');
+  return slash != std::string_view::npos && TryParseDecimal64(text.substr(0, slash), part) &&
+         TryParseDecimal64(text.substr(slash + 1), count) && part < count;
+}
+
+std::string SeeHelp(std::string message) { return message + " (see --help)"; }
+
+// A value taken by an option, and the refusal of the first one that is bad:
+// every value given is read, not only the one that counts. The refusal is
+// kept, not thrown, since --help and --version go before it.
+struct ValueOption {
+  ValueOption(std::string name_, std::string type_, std::string needs_,
+              bool (*reads_)(const std::string&), std::string takes_)
+      : name(std::move(name_)),
+        type(std::move(type_)),
+        needs(std::move(needs_)),
+        reads(reads_),
+        takes(std::move(takes_)) {}
+
+  std::string name;
+  std::string type;   // what --help shows after the name
+  std::string needs;  // what a refusal says is missing
+  bool (*reads)(const std::string& text);
+  std::string takes;  // what a refusal says the option takes
+  CLI::Option* option = nullptr;
+  std::string last;     // the value that counts
+  std::string refusal;  // empty while every value read well
+
+  void Read(const std::string& text) {
+    if (refusal.empty() && !reads(text)) refusal = name + ' ' + takes + ", not " + Quote(text);
+  }
 };
 
-struct Options {
+bool ReadsShard(const std::string& text) {
+  uint64_t part = 0, count = 0;
+  return ParseShard(text, part, count);
+}
+
+bool ReadsThreads(const std::string& text) {
+  uint64_t ignored = 0;
+  return TryParseDecimalIn(text, 1, kMaxThreads, ignored);
+}
+
+struct Parser {
   CLI::App app{"", "hailstone-cli"};
-  CLI::Option* threads = nullptr;
-  CLI::Option* shard = nullptr;
+  std::vector<std::pair<const ModeSpec*, CLI::Option*>> modes;
+  ValueOption shard{"--shard", "K/M", "K/M", ReadsShard,
+                    "takes K/M, whole numbers with 0 <= K < M"};
+  ValueOption threads{"--threads", "N", "a number", ReadsThreads,
+                      "takes a whole number from 1 to " + std::to_string(kMaxThreads)};
+  CLI::Option* check = nullptr;
   CLI::Option* help = nullptr;
   CLI::Option* version = nullptr;
-  std::vector<std::pair<CLI::Option*, Mode>> modes;
+
+  Parser() {
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(kFooter);
+    app.set_help_flag();
+    // What CLI11 does not know comes back in order: the operands, and
+    // unknown options to refuse (see ParseCommandLine).
+    app.allow_extras();
+    // The modes head the list, and each excludes every other.
+    for (const ModeSpec& mode : Modes()) {
+      if (!mode.flag) continue;
+      CLI::Option* flag = app.add_flag(mode.flag)->description(mode.summary)->group("Modes");
+      for (const auto& [earlier, option] : modes) flag->excludes(option);
+      modes.emplace_back(&mode, flag);
+    }
+    Define(shard, "search part K of M only and print its line for --merge");
+    Define(threads, "use N threads (default: every hardware thread)");
+    check = app.add_flag("--check")->description(
+        "only check the rest: status 0 if it would run, else 2 and the message");
+    help = app.add_flag("--help")->description("show this help and exit");
+    version = app.add_flag("--version")->description("show the version and exit");
+  }
+
+  void Define(ValueOption& value, const std::string& what) {
+    value.option = app.add_option(value.name, value.last, what)
+                       ->type_name(value.type)
+                       ->group("Options")
+                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                       ->each([&value](const std::string& text) { value.Read(text); });
+  }
+
+  // CLI11 reads "--wide=0" as no --wide, and "--threads=" as "--threads"
+  // with the next word for its value: a flag has no value, and "--NAME="
+  // holds NAME's, even an empty one. Nothing else is read here.
+  std::string CheckAssignment(std::string_view arg) {
+    const size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == std::string_view::npos) return "";
+    const CLI::Option* option = app.get_option_no_throw(std::string(arg.substr(0, equals)));
+    if (option == nullptr) return "";
+    if (option->get_items_expected_max() == 0) return SeeHelp("unknown option " + Quote(arg));
+    for (ValueOption* value : {&threads, &shard}) {
+      if (value->option == option && equals + 1 == arg.size()) {
+        value->Read("");
+        return value->refusal;
+      }
+    }
+    return "";
+  }
+
+  // An option named last, without the value it needs.
+  std::string Needs(std::string_view word) const {
+    for (const ValueOption* value : {&threads, &shard}) {
+      if (word == value->name) return value->name + " needs " + value->needs;
+    }
+    return "";
+  }
 };
-
-void Define(Options& o, Values& values) {
-  CLI::App& app = o.app;
-  app.formatter(std::make_shared<HelpFormatter>());
-  app.footer(kFooter);
-  app.set_help_flag();
-  const auto mode = [&](const char* name, Mode m, const char* what) {
-    o.modes.emplace_back(app.add_flag(name)->description(what), m);
-  };
-  mode("--length", Mode::kLength, "print \"N L\", the cycle length L of each N");
-  mode("--sequence", Mode::kSequence, "print every value from N down to the first <= 1");
-  mode("--wide", Mode::kWide, "the search of LOW..HIGH in unsigned 64 bits");
-  mode("--records", Mode::kRecords, "print \"N L\" for each N whose L beats every smaller N's");
-  mode("--merge", Mode::kMerge, "join shard lines into the answer of the whole range");
-  o.shard = app.add_option("--shard", values.shard,
-                           "search part K of M only and print its line for --merge")
-                ->type_name("K/M");
-  o.threads =
-      app.add_option("--threads", values.threads, "use N threads (default: every hardware thread)")
-          ->type_name("N");
-  for (CLI::Option* option : {o.shard, o.threads}) {
-    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  }
-  o.help = app.add_flag("-h,--help")->description("show this help and exit");
-  o.version = app.add_flag("--version")->description("show the version and exit");
-}
-
-bool ParseThreads(std::string_view text, unsigned& threads) {
-  if (text.empty() || text.size() > 4) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value < 1 || value > kMaxThreads) return false;
-  threads = value;
-  return true;
-}
-
-bool ParseShardOption(std::string_view text, uint64_t& part, uint64_t& count) {
-  const size_t slash = text.find('/');
-  return slash != std::string_view::npos && hailstone::TryParseDecimal64(text.substr(0, slash), part) &&
-         hailstone::TryParseDecimal64(text.substr(slash + 1), count) && part < count;
-}
 
 Invocation Refuse(std::string message) {
   Invocation refused;
@@ -119,135 +182,100 @@ Invocation Refuse(std::string message) {
   return refused;
 }
 
-const char* ModeName(Mode mode) {
-  switch (mode) {
-    case Mode::kLength:
-      return "--length";
-    case Mode::kSequence:
-      return "--sequence";
-    case Mode::kWide:
-      return "--wide";
-    case Mode::kRecords:
-      return "--records";
-    case Mode::kMerge:
-      return "--merge";
-    default:
-      return "";
-  }
-}
-
 }  // namespace
 
 Invocation ParseCommandLine(int argc, char** argv) {
-  Values values;
-  Options o;
-  Define(o, values);
-
-  // CLI11 sees the options only: a word that does not start with "--" is an
-  // operand wherever it stands, so "-5" and "-$1F" stay bounds, as they
-  // always were, and so does everything after "--".
-  Invocation result;
-  std::vector<std::string> tokens;
-  bool optionsEnded = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view arg = argv[k];
-    if (optionsEnded || (arg != "-h" && !arg.starts_with("--"))) {
-      result.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const std::string name(arg.substr(0, equals));
-    CLI::Option* option = o.app.get_option_no_throw(name);
-    const bool takesValue = option == o.threads || option == o.shard;
-    if (option == nullptr || (!takesValue && equals != std::string_view::npos)) {
-      return Refuse("unknown option " + Quote(arg) + " (see --help)");
-    }
-    tokens.push_back(name);
-    if (!takesValue) continue;
-    if (equals != std::string_view::npos) {
-      tokens.emplace_back(arg.substr(equals + 1));
-    } else if (k + 1 < argc) {
-      tokens.emplace_back(argv[++k]);
-    } else {
-      return Refuse(name + (option == o.threads ? " needs a number" : " needs K/M"));
-    }
+  Parser p;
+  for (int k = 1; k < argc && std::string_view(argv[k]) != "--"; ++k) {
+    std::string refusal = p.CheckAssignment(argv[k]);
+    if (!refusal.empty()) return Refuse(refusal);
   }
-  std::reverse(tokens.begin(), tokens.end());  // CLI11 takes a vector last word first
+  // Each refusal waits for the words before it to be read, so that the first
+  // unknown option is the one named, and then for --help and --version.
+  std::string missingValue;
+  bool modesClash = false;
   try {
-    o.app.parse(tokens);
+    p.app.parse(argc, argv);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // Only the last word can lack its value.
+    missingValue = p.Needs(argv[argc - 1]);
+    if (missingValue.empty()) missingValue = SeeHelp(e.what());
+  } catch (const CLI::ExcludesError&) {
+    modesClash = true;  // only modes exclude anything
   } catch (const CLI::ParseError& e) {
-    return Refuse(std::string(e.what()) + " (see --help)");
+    return Refuse(SeeHelp(e.what()));
   }
 
-  if (o.help->count() > 0) {
-    result.mode = Mode::kHelp;
-    return result;
+  Invocation result;
+  result.mode = &Modes()[0];
+  for (const auto& [mode, option] : p.modes) {
+    if (option->count() > 0) result.mode = mode;
   }
-  if (o.version->count() > 0) {
-    result.mode = Mode::kVersion;
-    return result;
-  }
-  if (o.threads->count() > 0 && !ParseThreads(values.threads, result.threads)) {
-    return Refuse("--threads takes a whole number from 1 to " + std::to_string(kMaxThreads) +
-                  ", not " + Quote(values.threads));
-  }
-  const CLI::Option* chosen = nullptr;
-  for (const auto& [option, mode] : o.modes) {
-    if (option->count() == 0) continue;
-    if (chosen != nullptr) {
-      return Refuse(chosen->get_name() + " and " + option->get_name() +
-                    " cannot be used together (see --help)");
-    }
-    chosen = option;
-    result.mode = mode;
-  }
-  if (o.shard->count() > 0) {
-    if (result.mode != Mode::kWide && result.mode != Mode::kRecords) {
-      return Refuse("--shard needs --wide or --records (see --help)");
-    }
-    if (!ParseShardOption(values.shard, result.part, result.count)) {
-      return Refuse("--shard takes K/M, whole numbers with 0 <= K < M, not " + Quote(values.shard));
-    }
-    result.sharded = true;
-  }
+  result.check = p.check->count() > 0;
+  result.help = p.help->count() > 0;
+  result.version = p.version->count() > 0;
 
-  const size_t operands = result.operands.size();
-  switch (result.mode) {
-    case Mode::kSearch:
-      if (operands != 0 && operands != 2) {
-        return Refuse(
-            "expected two bounds, LOW and HIGH, or none to read pairs from standard input"
-            " (see --help)");
+  // Words CLI11 did not take: before "--", a word that starts with "--" is an
+  // unknown option and -h asks for help; every other word is an operand, so
+  // "-5", "-x1F" and "$1F" stay bounds, as they always were.
+  bool optionsEnded = false;
+  for (std::string& word : p.app.remaining()) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && word.starts_with("--")) {
+      return Refuse(SeeHelp("unknown option " + Quote(word)));
+    } else if (!optionsEnded && word == "-h") {
+      result.help = true;
+    } else {
+      result.operands.push_back(std::move(word));
+    }
+  }
+  if (!missingValue.empty()) return Refuse(missingValue);
+  if (result.help || result.version) return result;
+
+  if (!p.threads.refusal.empty()) return Refuse(p.threads.refusal);
+  if (p.threads.option->count() > 0) {
+    uint64_t threads = 0;
+    TryParseDecimalIn(p.threads.last, 1, kMaxThreads, threads);  // read well above
+    result.threads = static_cast<unsigned>(threads);
+  }
+  if (modesClash) {
+    std::vector<std::string> given;
+    for (const auto& [mode, option] : p.modes) {
+      if (option->count() > 0) given.push_back(mode->flag);
+    }
+    return Refuse(SeeHelp(given.at(0) + " and " + given.at(1) + " cannot be used together"));
+  }
+  if (p.shard.option->count() > 0) {
+    if (!result.mode->shards) {
+      std::string modes;
+      for (const ModeSpec& mode : Modes()) {
+        if (mode.shards) modes += std::string(modes.empty() ? "" : " or ") + mode.flag;
       }
-      break;
-    case Mode::kWide:
-    case Mode::kRecords:
-      if (operands != 2) {
-        return Refuse(std::string(ModeName(result.mode)) +
-                      " needs two bounds, LOW and HIGH (see --help)");
+      return Refuse(SeeHelp("--shard needs " + modes));
+    }
+    if (!p.shard.refusal.empty()) return Refuse(p.shard.refusal);
+    // A part says what is searched: two different parts are no request.
+    const std::vector<std::string>& given = p.shard.option->results();
+    for (const std::string& text : given) {
+      uint64_t part = 0, count = 0;
+      ParseShard(text, part, count);  // read well above
+      if (result.sharded && (part != result.part || count != result.count)) {
+        return Refuse(SeeHelp("--shard " + Quote(given.front()) + " and --shard " + Quote(text) +
+                              " cannot be used together"));
       }
-      break;
-    case Mode::kLength:
-      if (operands == 0) return Refuse("--length needs at least one N (see --help)");
-      break;
-    case Mode::kSequence:
-      if (operands != 1) return Refuse("--sequence needs exactly one N (see --help)");
-      break;
-    default:
-      break;
+      result.part = part;
+      result.count = count;
+      result.sharded = true;
+    }
+  }
+  if (!result.mode->takes(result.operands.size())) {
+    const ModeSpec& mode = *result.mode;
+    return Refuse(SeeHelp(mode.flag ? std::string(mode.flag) + ' ' + mode.needs : mode.needs));
   }
   return result;
 }
 
-std::string HelpText() {
-  Values values;
-  Options o;
-  Define(o, values);
-  return o.app.help();
-}
+std::string HelpText() { return Parser().app.help(); }
 
 }  // namespace hailstone::cli

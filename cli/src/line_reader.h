@@ -8,6 +8,10 @@
 
 namespace hailstone::cli {
 
+// The longest line the program keeps: a line of two bounds or a shard line
+// is short, anything longer is read past, not kept.
+inline constexpr size_t kMaxLineBytes = size_t{1} << 20;
+
 class LineReader {
  public:
   // Fills up to size bytes of buffer and returns how many; 0 at the end of

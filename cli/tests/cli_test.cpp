@@ -37,6 +37,11 @@ TEST(Cli, PrintsTheResultLine) {
        "Between 1 and 1000000 the max cycle length is 525 for N=837799\n"},
       {{"--threads=1", "13", "12"}, "Between 13 and 12 the max cycle length is 10 for N=12\n"},
       {{"--threads", "1024", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
+      // The limit is on the value, not on the number of digits.
+      {{"--threads", "00004", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
+      {{"--threads=0001024", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
+      {{"--threads", "3", "--threads", "2", "1", "10"},
+       "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{" 10", " 1"}, "Between 10 and 1 the max cycle length is 20 for N=9\n"},
       {{"2147483640", "2147483647"},
        "Between 2147483640 and 2147483647 the max cycle length is 451 for N=2147483644\n"},
@@ -97,6 +102,12 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       {{"--threads", "4 ", "1", "2"}, "not '4 '"},
       {{"--threads", "\xff", "1", "2"}, "not '\\xff'", true},
       {{"--threads", "\xef\xbc\x94", "1", "2"}, "not '\\xef\\xbc\\x94'"},
+      {{"--threads", "0001025", "1", "2"}, "not '0001025'"},
+      // Every value given is read, not only the last.
+      {{"--threads", "0", "--threads", "2", "1", "2"}, "not '0'"},
+      {{"--threads=abc", "--threads=4", "1", "2"}, "not 'abc'"},
+      // A flag takes no value, not even one that means yes.
+      {{"--help=1"}, "unknown option '--help=1'"},
   };
   for (const ErrorCase& c : cases) {
     if (c.bytes && !kPosix) continue;
@@ -136,6 +147,21 @@ TEST(CliFilter, ReportsMalformedLinesAndGoesOn) {
   EXPECT_NE(r.err.find("line 3:"), std::string::npos);
   EXPECT_NE(r.err.find("line 4:"), std::string::npos);
   EXPECT_EQ(r.err.find("line 5"), std::string::npos);
+}
+
+// With both streams sent to one file, each message stands after the answers
+// to the lines before it, as they happened.
+TEST(CliFilter, MessagesKeepTheirPlaceAmongTheAnswers) {
+  const std::string input = "1 10\nfoo\n2 3\n" + std::string(2'000'000, '9') + "\n5 5\n";
+  const ProcessResult r = RunCli({}, input, nullptr, nullptr, kWithStdout);
+  EXPECT_EQ(r.status, 1);
+  const std::string cut = std::string("'").append(60, '9').append("...'");
+  EXPECT_EQ(r.out,
+            "1 10 20\n"
+            "hailstone-cli: line 2: expected two integer bounds, got 'foo'\n"
+            "2 3 8\n"
+            "hailstone-cli: line 4: longer than 1048576 bytes: " +
+                cut + "\n5 5 6\n");
 }
 
 #ifndef _WIN32

@@ -48,6 +48,9 @@ inline const char kClosedStdout[] = "(closed)";
 inline const char kBrokenPipe[] = "(broken pipe)";
 // Standard input not open at all.
 inline const char kClosedStdin[] = "(closed)";
+// Standard error into the same file as standard output, as "2>&1" does;
+// what the program wrote to either comes back in out, in its order.
+inline const char kWithStdout[] = "(with stdout)";
 
 #ifdef _WIN32
 
@@ -83,7 +86,8 @@ inline std::wstring Wide(const std::string& utf8) {
 // stdinPath names a file only. The peak memory stays unknown: Wine cannot
 // tell it for a process that has ended.
 inline ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
-                            const char* stdoutPath = nullptr, const char* stdinPath = nullptr) {
+                            const char* stdoutPath = nullptr, const char* stdinPath = nullptr,
+                            const char* stderrPath = nullptr) {
   static int runs = 0;
   char tempDir[MAX_PATH + 1] = {};
   if (GetTempPathA(sizeof tempDir, tempDir) == 0) return {};
@@ -112,7 +116,7 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
   } else {
     startup.hStdOutput = open(stdoutPath ? stdoutPath : outPath, true);
   }
-  startup.hStdError = open(errPath, true);
+  startup.hStdError = stderrPath == kWithStdout ? startup.hStdOutput : open(errPath, true);
 
   std::string commandLine = QuoteArgument(HAILSTONE_CLI_PATH);
   for (const std::string& a : args) commandLine += ' ' + QuoteArgument(a);
@@ -129,6 +133,8 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+  if (startup.hStdError == startup.hStdOutput)
+    startup.hStdError = nullptr;  // one handle, closed once
   for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
     if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -145,7 +151,8 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
 // stdoutPath lets a test hand over a special file such as /dev/full;
 // stdinPath a special one such as a directory.
 inline ProcessResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
-                            const char* stdoutPath = nullptr, const char* stdinPath = nullptr) {
+                            const char* stdoutPath = nullptr, const char* stdinPath = nullptr,
+                            const char* stderrPath = nullptr) {
   char dir[] = "/tmp/hailstone-cli-test-XXXXXX";
   if (!mkdtemp(dir)) return {};
   const std::string base = dir;
@@ -172,8 +179,12 @@ inline ProcessResult RunCli(const std::vector<std::string>& args, const std::str
     posix_spawn_file_actions_addopen(&actions, 1, stdoutPath ? stdoutPath : outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  if (stderrPath == kWithStdout) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
   std::vector<std::string> argvStore = {HAILSTONE_CLI_PATH};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -40,6 +40,13 @@ TEST(CliWide, PrintsWhatEachModeAnswers) {
        "N=18446744073709551615\n"},
       {{"--records", "1", "30"}, "1 1\n2 2\n3 8\n6 9\n7 17\n9 20\n18 21\n25 24\n27 112\n"},
       {{"--records", "20", "30"}, "20 8\n22 16\n25 24\n27 112\n"},
+      // Records count within the range: its first N always leads.
+      {{"--records", "1000", "2000"}, "1000 112\n1001 143\n1017 156\n1055 169\n1161 182\n"},
+      // The same mode or part given twice asks for one search.
+      {{"--wide", "--wide", "1", "100"},
+       "Between 1 and 100 the max cycle length is 119 for N=97\n"},
+      {{"--wide", "--shard", "0/1", "--shard=00/1", "1", "100"},
+       "hailstone-shard 1 wide 1..100 part 0/1 1..100 largest 119 at 97 check b2b9f7f0\n"},
       {{"--wide", "--shard", "0/1", "1", "100"},
        "hailstone-shard 1 wide 1..100 part 0/1 1..100 largest 119 at 97 check b2b9f7f0\n"},
       {{"--records", "--shard=1/2", "1", "30"},
@@ -89,7 +96,8 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "+1", "5"}, "'+1'" + range},
       {{"--wide", "$10", "20"}, "'$10'" + range},
       {{"--wide", "1", "2 "}, "'2 '" + range},
-      {{"--wide", "10", "9"}, "LOW 10 is greater than HIGH 9"},
+      {{"--wide", "10", "9"}, "LOW 10 is greater than HIGH 9; --wide needs LOW <= HIGH"},
+      {{"--records", "5", "4"}, "LOW 5 is greater than HIGH 4; --records needs LOW <= HIGH"},
       {{"--wide", "--shard", "2/2", "1", "9"}, "--shard takes K/M, whole numbers with 0 <= K < M"},
       {{"--wide", "--shard", "0/0", "1", "9"}, "not '0/0'"},
       {{"--wide", "--shard", "1", "1", "9"}, "not '1'"},
@@ -104,6 +112,16 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "--records", "1", "9"}, "--wide and --records cannot be used together"},
       {{"--merge", "--length", "9"}, "--length and --merge cannot be used together"},
       {{"--wide=1", "1", "9"}, "unknown option '--wide=1'"},
+      {{"--wide=", "1", "9"}, "unknown option '--wide='"},
+      {{"--records=true", "1", "9"}, "unknown option '--records=true'"},
+      // What is searched is said once: two parts, or two modes, are refused.
+      {{"--wide", "--shard", "2/4", "--shard", "3/4", "1", "100"},
+       "--shard '2/4' and --shard '3/4' cannot be used together"},
+      {{"--records", "--merge", "--records", "1", "9"},
+       "--records and --merge cannot be used together"},
+      {{"--wide", "--threads", "0", "--threads", "2", "1", "10"},
+       "--threads takes a whole number from 1 to 1024, not '0'"},
+      {{"--wide", "--shard", "0/2", "--shard", "2/2", "1", "9"}, "not '2/2'"},
       {{"--wide", "--threads", "0", "1", "9"}, "--threads takes a whole number from 1 to 1024"},
   };
   for (const ErrorCase& c : cases) {
@@ -281,6 +299,68 @@ TEST(CliWide, FailedOutputIsReportedWithStatus1) {
     const ProcessResult closed = RunCli(args, "", kBrokenPipe);
     EXPECT_EQ(closed.status, 1) << args[0];
     EXPECT_EQ(closed.err, "") << args[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// --check reads the arguments exactly as the run would and stops before the
+// work: nothing on standard output, no input or file read, and the run's own
+// message and status 2 when the run would refuse. It may stand anywhere
+// among the options.
+TEST(CliCheck, AnswersWhatTheRunWouldWithoutRunning) {
+  const std::vector<std::vector<std::string>> valid = {
+      {"1", "100"},
+      {"--threads", "0004", "--", "-5", "$1F"},
+      {},
+      {"--length", "27", "-0"},
+      {"--sequence", "7"},
+      {"--wide", "--threads", "2", "1", "18446744073709551615"},
+      {"--records", "--shard", "3/4", "1", "4"},
+      {"--merge", "no-such-file"},
+      {"--help"},
+      {"--version"},
+  };
+  const std::vector<std::vector<std::string>> refused = {
+      {"1", "1x0"},
+      {"1"},
+      {"--length", "1e9"},
+      {"--sequence"},
+      {"--wide", "0", "5"},
+      {"--records", "5", "4"},
+      {"--wide", "--shard", "4/4", "1", "9"},
+      {"--records", "--shard", "0/10", "1", "9"},
+      {"--wide", "--shard", "0/2", "--shard", "1/2", "1", "9"},
+      {"--threads", "0", "--threads", "2", "1", "9"},
+      {"--threads", "1025", "1", "9"},
+      {"--shard", "0/2", "1", "9"},
+      {"--wide", "--records", "1", "9"},
+      {"--frobnicate"},
+  };
+  const auto withCheck = [](std::vector<std::string> args, bool last) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    args.insert(last ? end : args.begin(), "--check");
+    return args;
+  };
+  for (const bool last : {false, true}) {
+    for (const std::vector<std::string>& args : valid) {
+      const ProcessResult check = RunCli(withCheck(args, last), "1 10\n");
+      const std::string what = ::testing::PrintToString(withCheck(args, last));
+      EXPECT_EQ(check.status, 0) << what << "\n" << check.err;
+      EXPECT_EQ(check.out, "") << what;
+      EXPECT_EQ(check.err, "") << what;
+    }
+    for (const std::vector<std::string>& args : refused) {
+      const ProcessResult run = RunCli(args);
+      const ProcessResult check = RunCli(withCheck(args, last));
+      const std::string what = ::testing::PrintToString(withCheck(args, last));
+      ASSERT_EQ(run.status, 2) << what;
+      EXPECT_EQ(check.status, 2) << what;
+      EXPECT_EQ(check.out, "") << what;
+      EXPECT_EQ(check.err, run.err) << what;
+    }
   }
 }
 

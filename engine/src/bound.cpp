@@ -10,8 +10,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 bool TryParseBound(std::string_view text, int32_t& value) {
@@ -54,12 +52,7 @@ bool TryParseBound(std::string_view text, int32_t& value) {
 
   constexpr uint64_t kLimit = uint64_t{1} << 31;  // magnitude of -2147483648
   uint64_t magnitude = 0;
-  for (char c : digits) {
-    if (!IsDecimalDigit(c)) return false;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-    if (magnitude > kLimit) return false;  // keeps a long digit run from wrapping
-  }
-  if (magnitude == kLimit && !negative) return false;
+  if (!TryParseDecimalIn(digits, 0, negative ? kLimit : kLimit - 1, magnitude)) return false;
   const int64_t signedValue =
       negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   value = static_cast<int32_t>(signedValue);
@@ -69,19 +62,6 @@ bool TryParseBound(std::string_view text, int32_t& value) {
 int32_t ParseBound(std::string_view text) {
   int32_t value = 0;
   return TryParseBound(text, value) ? value : 0;
-}
-
-bool TryParseDecimal64(std::string_view text, uint64_t& value) {
-  if (text.empty()) return false;
-  uint64_t result = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    const auto digit = static_cast<uint64_t>(c - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  value = result;
-  return true;
 }
 
 }  // namespace hailstone

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "hailstone/decimal.h"  // the plain decimal readers, which shard lines use too
+
 namespace hailstone {
 
 // Reads a bound text: leading spaces (code 32 only), one optional sign, an
@@ -15,10 +17,5 @@ bool TryParseBound(std::string_view text, int32_t& value);
 
 // The bound that a text denotes, or 0 for a text that is no valid integer.
 int32_t ParseBound(std::string_view text);
-
-// Reads one or more decimal digits, nothing else, that fit 64 bits
-// unsigned (leading zeros allowed). Returns false, leaving value
-// untouched, for any other text.
-bool TryParseDecimal64(std::string_view text, uint64_t& value);
 
 }  // namespace hailstone

@@ -1,0 +1,73 @@
+// The judge filter: a line "i j" of standard input gives "i j max".
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "hailstone/search_command.h"
+#include "line_reader.h"
+#include "modes.h"
+#include "output.h"
+#include "pair_line.h"
+#include "progress_line.h"
+#include "quote.h"
+#include "terminal.h"
+
+namespace hailstone::cli {
+
+int RunFilter(const SearchOptions& base) {
+  Output out;
+  ProgressLine progress;
+  SearchOptions options = base;
+  options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+  // Someone typing pairs wants each answer at once; a pipe can wait.
+  const bool interactive = IsTerminal(stdin) || IsTerminal(stdout);
+
+  int status = kOk;
+  int readError = 0;  // errno of a failed read, kept before anything else can change it
+  LineReader reader(
+      [&readError](char* buffer, size_t size) { return ReadInput(buffer, size, readError); },
+      kMaxLineBytes);
+  // The answers so far go out before a message, so that both streams sent
+  // to one place keep the order of the lines they are about.
+  const auto report = [&out](const std::string& message) {
+    if (!out.Flush()) return false;
+    Complain(message);
+    return true;
+  };
+  std::string line;
+  bool tooLong = false;
+  for (uint64_t number = 1; reader.Next(line, tooLong); ++number) {
+    if (readError != 0) break;  // a line cut short by a failed read is no pair to answer
+    if (tooLong) {
+      if (!report("line " + std::to_string(number) + ": longer than " +
+                  std::to_string(kMaxLineBytes) + " bytes: " + Quote(line))) {
+        return kFailed;
+      }
+      status = kFailed;
+      continue;
+    }
+    const PairLine pair = ParsePairLine(line);
+    if (pair.kind == LineKind::kBlank) continue;
+    if (pair.kind == LineKind::kMalformed) {
+      if (!report("line " + std::to_string(number) + ": expected two integer bounds, got " +
+                  Quote(pair.text))) {
+        return kFailed;
+      }
+      status = kFailed;
+      continue;
+    }
+    progress.Restart();
+    const RangeResult result = SearchRange(pair.i, pair.j, options);
+    const std::string answer = std::to_string(pair.i) + ' ' + std::to_string(pair.j) + ' ' +
+                               std::to_string(result.largest) + '\n';
+    if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
+  }
+  if (readError != 0) {
+    if (!report(std::string("cannot read input: ") + std::strerror(readError))) return kFailed;
+    status = kFailed;
+  }
+  if (!out.Flush()) return kFailed;
+  return status;
+}
+
+}  // namespace hailstone::cli

@@ -1,0 +1,37 @@
+// Two 32-bit bounds: the result line the window shows. Without bounds, the
+// judge filter.
+#include "hailstone/bound.h"
+#include "hailstone/search_command.h"
+#include "modes.h"
+#include "output.h"
+#include "progress_line.h"
+#include "quote.h"
+
+namespace hailstone::cli {
+
+int RunSearch(const Invocation& call) {
+  SearchOptions options;
+  options.threads = call.threads;
+  if (call.operands.empty()) return call.check ? kOk : RunFilter(options);
+
+  const std::string& lowText = call.operands[0];
+  const std::string& highText = call.operands[1];
+  for (std::string_view text : {lowText, highText}) {
+    int32_t ignored = 0;
+    if (!TryParseBound(text, ignored)) {
+      Complain(Quote(text) + " is not a valid integer bound");
+      return kUsage;
+    }
+  }
+  if (call.check) return kOk;
+  ProgressLine progress;
+  options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
+  const std::string line = SearchCommand(lowText, highText, options);
+  progress.Restart();  // clears the progress line before the answer
+
+  Output out;
+  if (!out.Write(line) || !out.Write("\n") || !out.Flush()) return kFailed;
+  return kOk;
+}
+
+}  // namespace hailstone::cli

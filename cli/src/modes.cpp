@@ -1,0 +1,35 @@
+#include "modes.h"
+
+#include <string>
+
+namespace hailstone::cli {
+namespace {
+
+bool NoneOrTwo(size_t n) { return n == 0 || n == 2; }
+bool AtLeastOne(size_t n) { return n >= 1; }
+bool One(size_t n) { return n == 1; }
+bool Two(size_t n) { return n == 2; }
+bool Any(size_t) { return true; }
+
+constexpr ModeSpec kModes[] = {
+    {nullptr, "", NoneOrTwo,
+     "expected two bounds, LOW and HIGH, or none to read pairs from standard input", false,
+     RunSearch},
+    {"--length", "print \"N L\", the cycle length L of each N", AtLeastOne, "needs at least one N",
+     false, RunLength},
+    {"--sequence", "print every value from N down to the first <= 1", One, "needs exactly one N",
+     false, RunSequence},
+    {"--wide", "the search of LOW..HIGH in unsigned 64 bits", Two, "needs two bounds, LOW and HIGH",
+     true, RunWide},
+    {"--records", "print \"N L\" for each N of LOW..HIGH whose L beats every smaller N there", Two,
+     "needs two bounds, LOW and HIGH", true, RunRecords},
+    {"--merge", "join shard lines into the answer of the whole range", Any, "", false, RunMerge},
+};
+
+}  // namespace
+
+std::span<const ModeSpec> Modes() { return kModes; }
+
+std::string ModeName(const ModeSpec& mode) { return mode.flag ? mode.flag : "the search"; }
+
+}  // namespace hailstone::cli

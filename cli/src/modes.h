@@ -1,0 +1,38 @@
+// The modes of hailstone-cli. Each has a file of its own with its runner,
+// which reads its operands, refuses them with status 2, stops there for
+// --check, and otherwise does the work; the table in modes.cpp says how each
+// is asked for. A new mode is a new file and a row of that table.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "command_line.h"
+#include "hailstone/search_command.h"
+
+namespace hailstone::cli {
+
+struct ModeSpec {
+  const char* flag;     // "--wide"; null for the search, which needs none
+  const char* summary;  // its line in --help
+  bool (*takes)(size_t operands);
+  const char* needs;  // why the operands are refused when takes says no
+  bool shards;        // whether --shard K/M applies
+  int (*run)(const Invocation& call);
+};
+
+// In the order of --help; the first is the search, chosen when no flag is.
+std::span<const ModeSpec> Modes();
+
+// The mode as its messages name it: its flag, or "the search".
+std::string ModeName(const ModeSpec& mode);
+
+int RunSearch(const Invocation& call);     // mode_search.cpp: LOW HIGH, or the filter
+int RunFilter(const SearchOptions& base);  // mode_filter.cpp: "i j" lines from stdin
+int RunLength(const Invocation& call);     // mode_length.cpp
+int RunSequence(const Invocation& call);   // mode_sequence.cpp
+int RunWide(const Invocation& call);       // mode_wide.cpp
+int RunRecords(const Invocation& call);    // mode_wide.cpp
+int RunMerge(const Invocation& call);      // mode_merge.cpp
+
+}  // namespace hailstone::cli
