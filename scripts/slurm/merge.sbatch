@@ -34,7 +34,7 @@ for ((k = 0; k < shards; k++)); do
   done
   [ -n "$absent" ] && missing+=("$k")
 done
-resume="resume with: ${scripts:+$scripts/}submit --resume $dir"
+resume="resume with: $(printf '%q --resume %q' "${scripts:+$scripts/}submit" "$dir")"
 if [ ${#missing[@]} -gt 0 ]; then
   # "3, 7-9", as short as the parts allow.
   list= first=${missing[0]} last=${missing[0]}
