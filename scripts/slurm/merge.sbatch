@@ -37,7 +37,7 @@ done
 resume="resume with: $(printf '%q --resume %q' "${scripts:+$scripts/}submit" "$dir")"
 if [ ${#missing[@]} -gt 0 ]; then
   # "3, 7-9", as short as the parts allow.
-  list= first=${missing[0]} last=${missing[0]}
+  list='' first=${missing[0]} last=${missing[0]}
   for k in "${missing[@]:1}" end; do
     if [ "$k" != end ] && [ "$k" -eq $((last + 1)) ]; then last=$k; continue; fi
     list+="${list:+, }$first$([ "$last" -gt "$first" ] && echo "-$last")"
