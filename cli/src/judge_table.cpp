@@ -1,0 +1,196 @@
+#include "judge_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+
+#include "hailstone/workers.h"
+#include "step_table.h"
+
+namespace hailstone::cli {
+namespace {
+
+// N per block of the maxima: a line's two partial blocks are scanned, the
+// whole blocks between them answered in two lookups.
+constexpr int32_t kBlock = 128;
+// A block's key is its largest length above its number, counted down, so
+// the larger key is the larger length and, of equal ones, the lower block.
+// Lengths of 32-bit N stay below 1024, so 10 bits hold them.
+constexpr int kBlockBits = 22;
+constexpr uint32_t kBlockMask = (uint32_t{1} << kBlockBits) - 1;
+static_assert(JudgeTable::kDefaultEntries / kBlock <= kBlockMask);
+
+// The smallest table worth growing to: a line of 1..100 fills it in
+// microseconds, and small lines do not grow it one step at a time.
+constexpr int32_t kMinEntries = int32_t{1} << 12;
+// Filled on one thread in order, each odd N followed until it drops below
+// itself; past it, in rounds that each double what is known.
+constexpr int32_t kSerialEntries = int32_t{1} << 15;
+// N a thread takes at a time within a round.
+constexpr int32_t kChunk = int32_t{1} << 14;
+
+RangeResult Merge(RangeResult a, RangeResult b) {
+  return b.largest > a.largest || (b.largest == a.largest && b.at < a.at) ? b : a;
+}
+
+// Lengths of N in [from, to), every N below from known, in order: an even
+// N is one step more than its half, an odd N strides until it drops below
+// itself and adds the length found there.
+void FillInOrder(uint16_t* lengths, int32_t from, int32_t to) {
+  const uint64_t* table = detail::StepTable();
+  for (int32_t n = from; n < to; ++n) {
+    if (n % 2 == 0) {
+      lengths[n] = static_cast<uint16_t>(lengths[n / 2] + 1);
+      continue;
+    }
+    uint64_t v = static_cast<uint64_t>(n);
+    uint32_t steps = 0;
+    while (v >= static_cast<uint64_t>(n)) detail::Stride(table, v, steps);
+    lengths[n] = static_cast<uint16_t>(steps + lengths[v]);
+  }
+}
+
+// The same for N in [from, to) when only N below known are there (to is at
+// most 2 * known, so every half is): an odd N strides until it drops below
+// known. Any N of the range may go first, so threads share a round freely.
+void FillAbove(uint16_t* lengths, int32_t known, int32_t from, int32_t to) {
+  const uint64_t* table = detail::StepTable();
+  const auto floor = static_cast<uint64_t>(known);
+  for (int32_t n = from; n < to; ++n) {
+    if (n % 2 == 0) {
+      lengths[n] = static_cast<uint16_t>(lengths[n / 2] + 1);
+      continue;
+    }
+    uint64_t v = static_cast<uint64_t>(n);
+    uint32_t steps = 0;
+    while (v >= floor) detail::Stride(table, v, steps);
+    lengths[n] = static_cast<uint16_t>(steps + lengths[v]);
+  }
+}
+
+}  // namespace
+
+JudgeTable::JudgeTable(const SearchOptions& options, int32_t entries)
+    : options_(options), limit_(std::clamp(entries, int32_t{2}, kDefaultEntries)) {}
+
+size_t JudgeTable::Bytes() const {
+  size_t bytes = lengths_.capacity() * sizeof(uint16_t);
+  for (const auto& level : levels_) bytes += level.capacity() * sizeof(uint32_t);
+  return bytes;
+}
+
+RangeResult JudgeTable::Search(int32_t first, int32_t second) {
+  int32_t lo = std::min(first, second);
+  const int32_t hi = std::max(first, second);
+  RangeResult best;
+  // Every N <= 1 has length 1, and 2 already has 2: the lowest N stands for
+  // all of them.
+  if (lo <= 1) {
+    best = {1, lo};
+    if (hi <= 1) return best;
+    lo = 2;
+  }
+  if (lo >= limit_) return Merge(best, SearchRange(lo, hi, options_));
+  const int32_t top = std::min(hi, limit_ - 1);
+  if (top >= filled_) Grow(top);
+  best = Merge(best, Query(lo, top));
+  if (hi > top) best = Merge(best, SearchRange(top + 1, hi, options_));
+  return best;
+}
+
+void JudgeTable::Grow(int64_t needed) {
+  // To the next power of two, so a run of lines that creep upwards grows
+  // the table a few times, not once a line.
+  const auto wanted = static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(needed) + 1));
+  const auto target =
+      static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(wanted, kMinEntries), limit_));
+  if (target <= filled_) return;
+  if (threads_ == 0) threads_ = options_.threads != 0 ? options_.threads : detail::HardwareThreads();
+  // Whole blocks; the entries past target stay 0 and are never asked for.
+  lengths_.resize(static_cast<size_t>((target + kBlock - 1) / kBlock) * kBlock);
+  if (filled_ == 0) {
+    lengths_[0] = 1;
+    lengths_[1] = 1;
+    filled_ = 2;
+  }
+  while (filled_ < target) {
+    const int32_t to = filled_ < kSerialEntries
+                           ? std::min(target, kSerialEntries)
+                           : static_cast<int32_t>(std::min<int64_t>(target, int64_t{2} * filled_));
+    Fill(filled_, to, threads_);
+    filled_ = to;
+  }
+  BuildMaxima();
+}
+
+void JudgeTable::Fill(int32_t from, int32_t to, unsigned threads) {
+  uint16_t* lengths = lengths_.data();
+  if (to <= kSerialEntries) {
+    FillInOrder(lengths, from, to);
+    return;
+  }
+  const int32_t chunks = (to - from + kChunk - 1) / kChunk;
+  const unsigned count = std::min<unsigned>(threads, static_cast<unsigned>(chunks));
+  if (count <= 1) {
+    FillAbove(lengths, from, from, to);
+    return;
+  }
+  std::atomic<int32_t> next{0};
+  detail::RunOnThreads(count, [&](unsigned) {
+    for (int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+      const int32_t start = from + c * kChunk;
+      FillAbove(lengths, from, start, std::min(to, start + kChunk));
+    }
+  });
+}
+
+void JudgeTable::BuildMaxima() {
+  const size_t blocks = lengths_.size() / kBlock;
+  levels_.assign(1, std::vector<uint32_t>(blocks));
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint16_t* first = lengths_.data() + b * kBlock;
+    const uint16_t largest = *std::max_element(first, first + kBlock);
+    levels_[0][b] = uint32_t{largest} << kBlockBits | (kBlockMask - static_cast<uint32_t>(b));
+  }
+  for (size_t span = 2; span <= blocks; span *= 2) {
+    const std::vector<uint32_t>& below = levels_.back();
+    std::vector<uint32_t> level(blocks - span + 1);
+    for (size_t b = 0; b < level.size(); ++b) level[b] = std::max(below[b], below[b + span / 2]);
+    levels_.push_back(std::move(level));
+  }
+}
+
+// The best key over blocks first .. last, both included.
+uint32_t JudgeTable::BlockKeys(size_t first, size_t last) const {
+  const int k = std::bit_width(last - first + 1) - 1;
+  const std::vector<uint32_t>& level = levels_[static_cast<size_t>(k)];
+  return std::max(level[first], level[last + 1 - (size_t{1} << k)]);
+}
+
+RangeResult JudgeTable::Scan(int32_t lo, int32_t hi) const {
+  const uint16_t* first = lengths_.data() + lo;
+  const uint16_t* last = lengths_.data() + hi + 1;
+  uint16_t largest = 0;
+  for (const uint16_t* p = first; p != last; ++p) largest = std::max(largest, *p);
+  const uint16_t* at = std::find(first, last, largest);
+  return {largest, lo + static_cast<int32_t>(at - first)};
+}
+
+RangeResult JudgeTable::Query(int32_t lo, int32_t hi) const {
+  const int32_t firstBlock = lo / kBlock;
+  const int32_t lastBlock = hi / kBlock;
+  if (lastBlock - firstBlock < 2) return Scan(lo, hi);
+  RangeResult best = Scan(lo, (firstBlock + 1) * kBlock - 1);
+  const uint32_t key =
+      BlockKeys(static_cast<size_t>(firstBlock) + 1, static_cast<size_t>(lastBlock) - 1);
+  const auto largest = static_cast<int32_t>(key >> kBlockBits);
+  if (largest > best.largest) {
+    const auto block = static_cast<int32_t>(kBlockMask - (key & kBlockMask));
+    const uint16_t* start = lengths_.data() + int64_t{block} * kBlock;
+    const uint16_t* at = std::find(start, start + kBlock, static_cast<uint16_t>(largest));
+    best = {largest, block * kBlock + static_cast<int32_t>(at - start)};
+  }
+  return Merge(best, Scan(lastBlock * kBlock, hi));
+}
+
+}  // namespace hailstone::cli
