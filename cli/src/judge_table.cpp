@@ -28,6 +28,7 @@ constexpr int32_t kMinEntries = int32_t{1} << 12;
 constexpr int32_t kSerialEntries = int32_t{1} << 15;
 // N a thread takes at a time within a round.
 constexpr int32_t kChunk = int32_t{1} << 14;
+constexpr int32_t kWorkPerThread = int32_t{1} << 17;
 
 RangeResult Merge(RangeResult a, RangeResult b) {
   return b.largest > a.largest || (b.largest == a.largest && b.at < a.at) ? b : a;
@@ -61,8 +62,14 @@ void FillAbove(uint16_t* lengths, int32_t known, int32_t from, int32_t to) {
       lengths[n] = static_cast<uint16_t>(lengths[n / 2] + 1);
       continue;
     }
+    // Two strides (28 steps) take nearly every N below known, so they are
+    // taken without a test: a stride past that point still lands on the
+    // trajectory, and a stride never passes 1. Without the branch the
+    // processor overlaps many N.
     uint64_t v = static_cast<uint64_t>(n);
     uint32_t steps = 0;
+    detail::Stride(table, v, steps);
+    detail::Stride(table, v, steps);
     while (v >= floor) detail::Stride(table, v, steps);
     lengths[n] = static_cast<uint16_t>(steps + lengths[v]);
   }
@@ -74,8 +81,8 @@ JudgeTable::JudgeTable(const SearchOptions& options, int32_t entries)
     : options_(options), limit_(std::clamp(entries, int32_t{2}, kDefaultEntries)) {}
 
 size_t JudgeTable::Bytes() const {
-  size_t bytes = lengths_.capacity() * sizeof(uint16_t);
-  for (const auto& level : levels_) bytes += level.capacity() * sizeof(uint32_t);
+  size_t bytes = lengths_.size() * sizeof(uint16_t);
+  for (const auto& level : levels_) bytes += level.size() * sizeof(uint32_t);
   return bytes;
 }
 
@@ -90,12 +97,18 @@ RangeResult JudgeTable::Search(int32_t first, int32_t second) {
     if (hi <= 1) return best;
     lo = 2;
   }
-  if (lo >= limit_) return Merge(best, SearchRange(lo, hi, options_));
+  if (lo >= limit_) return Merge(best, Beyond(lo, hi));
   const int32_t top = std::min(hi, limit_ - 1);
   if (top >= filled_) Grow(top);
   best = Merge(best, Query(lo, top));
-  if (hi > top) best = Merge(best, SearchRange(top + 1, hi, options_));
+  if (hi > top) best = Merge(best, Beyond(top + 1, hi));
   return best;
+}
+
+RangeResult JudgeTable::Beyond(int32_t lo, int32_t hi) {
+  // The processor count is asked for once, not on every line.
+  if (options_.threads == 0) options_.threads = detail::HardwareThreads();
+  return SearchRange(lo, hi, options_);
 }
 
 void JudgeTable::Grow(int64_t needed) {
@@ -105,7 +118,11 @@ void JudgeTable::Grow(int64_t needed) {
   const auto target =
       static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(wanted, kMinEntries), limit_));
   if (target <= filled_) return;
-  if (threads_ == 0) threads_ = options_.threads != 0 ? options_.threads : detail::HardwareThreads();
+  if (options_.threads == 0) options_.threads = detail::HardwareThreads();
+  // Room for the whole bound at once: growing then moves nothing, and
+  // untouched room costs address space, not memory.
+  const size_t bound = static_cast<size_t>((limit_ + kBlock - 1) / kBlock) * kBlock;
+  if (lengths_.capacity() < bound) lengths_.reserve(bound);
   // Whole blocks; the entries past target stay 0 and are never asked for.
   lengths_.resize(static_cast<size_t>((target + kBlock - 1) / kBlock) * kBlock);
   if (filled_ == 0) {
@@ -117,7 +134,7 @@ void JudgeTable::Grow(int64_t needed) {
     const int32_t to = filled_ < kSerialEntries
                            ? std::min(target, kSerialEntries)
                            : static_cast<int32_t>(std::min<int64_t>(target, int64_t{2} * filled_));
-    Fill(filled_, to, threads_);
+    Fill(filled_, to, options_.threads);
     filled_ = to;
   }
   BuildMaxima();
@@ -129,8 +146,11 @@ void JudgeTable::Fill(int32_t from, int32_t to, unsigned threads) {
     FillInOrder(lengths, from, to);
     return;
   }
+  // A thread for every kWorkPerThread N at most: on a busy machine each
+  // thread more is one more that may wait for a processor to start on.
   const int32_t chunks = (to - from + kChunk - 1) / kChunk;
-  const unsigned count = std::min<unsigned>(threads, static_cast<unsigned>(chunks));
+  const unsigned count =
+      std::min<unsigned>(threads, static_cast<unsigned>((to - from) / kWorkPerThread + 1));
   if (count <= 1) {
     FillAbove(lengths, from, from, to);
     return;
@@ -167,30 +187,44 @@ uint32_t JudgeTable::BlockKeys(size_t first, size_t last) const {
   return std::max(level[first], level[last + 1 - (size_t{1} << k)]);
 }
 
-RangeResult JudgeTable::Scan(int32_t lo, int32_t hi) const {
+int32_t JudgeTable::Largest(int32_t lo, int32_t hi) const {
   const uint16_t* first = lengths_.data() + lo;
   const uint16_t* last = lengths_.data() + hi + 1;
   uint16_t largest = 0;
   for (const uint16_t* p = first; p != last; ++p) largest = std::max(largest, *p);
-  const uint16_t* at = std::find(first, last, largest);
-  return {largest, lo + static_cast<int32_t>(at - first)};
+  return largest;
 }
 
+int32_t JudgeTable::First(int32_t lo, int32_t hi, int32_t length) const {
+  const uint16_t* first = lengths_.data() + lo;
+  const uint16_t* at = std::find(first, lengths_.data() + hi + 1, static_cast<uint16_t>(length));
+  return lo + static_cast<int32_t>(at - first);
+}
+
+// The largest of the two partial blocks and of the whole blocks between
+// them; only the part that holds it, the leftmost of equals, is searched
+// for its lowest N.
 RangeResult JudgeTable::Query(int32_t lo, int32_t hi) const {
   const int32_t firstBlock = lo / kBlock;
   const int32_t lastBlock = hi / kBlock;
-  if (lastBlock - firstBlock < 2) return Scan(lo, hi);
-  RangeResult best = Scan(lo, (firstBlock + 1) * kBlock - 1);
+  if (lastBlock - firstBlock < 2) {
+    const int32_t largest = Largest(lo, hi);
+    return {largest, First(lo, hi, largest)};
+  }
+  const int32_t leftEnd = (firstBlock + 1) * kBlock - 1;
+  const int32_t rightStart = lastBlock * kBlock;
+  const int32_t left = Largest(lo, leftEnd);
+  const int32_t right = Largest(rightStart, hi);
   const uint32_t key =
       BlockKeys(static_cast<size_t>(firstBlock) + 1, static_cast<size_t>(lastBlock) - 1);
-  const auto largest = static_cast<int32_t>(key >> kBlockBits);
-  if (largest > best.largest) {
-    const auto block = static_cast<int32_t>(kBlockMask - (key & kBlockMask));
-    const uint16_t* start = lengths_.data() + int64_t{block} * kBlock;
-    const uint16_t* at = std::find(start, start + kBlock, static_cast<uint16_t>(largest));
-    best = {largest, block * kBlock + static_cast<int32_t>(at - start)};
+  const auto middle = static_cast<int32_t>(key >> kBlockBits);
+  const int32_t largest = std::max({left, middle, right});
+  if (left == largest) return {largest, First(lo, leftEnd, largest)};
+  if (middle == largest) {
+    const auto start = static_cast<int32_t>(kBlockMask - (key & kBlockMask)) * kBlock;
+    return {largest, First(start, start + kBlock - 1, largest)};
   }
-  return Merge(best, Scan(lastBlock * kBlock, hi));
+  return {largest, First(rightStart, hi, largest)};
 }
 
 }  // namespace hailstone::cli

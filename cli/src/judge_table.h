@@ -21,7 +21,8 @@ class JudgeTable {
 
   // entries: how many N (0 .. entries - 1) the table may come to hold, at
   // least 2. options: what the engine is given for what lies past them; its
-  // thread count also fills the table.
+  // thread count (0: every hardware thread, counted once) also fills the
+  // table.
   explicit JudgeTable(const SearchOptions& options = {}, int32_t entries = kDefaultEntries);
 
   // The same answer as SearchRange(first, second): the largest cycle length
@@ -35,17 +36,18 @@ class JudgeTable {
   size_t Bytes() const;
 
  private:
+  RangeResult Beyond(int32_t lo, int32_t hi);
   void Grow(int64_t needed);
   void Fill(int32_t from, int32_t to, unsigned threads);
   void BuildMaxima();
   RangeResult Query(int32_t lo, int32_t hi) const;
-  RangeResult Scan(int32_t lo, int32_t hi) const;
+  int32_t Largest(int32_t lo, int32_t hi) const;
+  int32_t First(int32_t lo, int32_t hi, int32_t length) const;
   uint32_t BlockKeys(size_t first, size_t last) const;
 
   SearchOptions options_;
   int32_t limit_;
   int32_t filled_ = 0;
-  unsigned threads_ = 0;  // asked of the system once, on the first fill
   std::vector<uint16_t> lengths_;
   // levels_[k][b]: the best key over blocks b .. b + 2^k - 1.
   std::vector<std::vector<uint32_t>> levels_;
