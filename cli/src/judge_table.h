@@ -14,7 +14,7 @@ namespace hailstone::cli {
 
 class JudgeTable {
  public:
-  // 2^24 entries of 2 bytes and their block maxima: about 41 MiB at most,
+  // 2^24 entries of 2 bytes and their block maxima: 40 MiB at most,
   // which a 32-bit process holds as easily as a 64-bit one. It covers every
   // N below 16777216, ten times the classic judge's bound.
   static constexpr int32_t kDefaultEntries = int32_t{1} << 24;
