@@ -251,13 +251,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto row = [&](const char* label, const std::string& name) {
         const double* s = Find(name);
         if (s == nullptr) return;
-        std::printf("  %-30s %9.4f s", label, *s);
+        std::printf("  %-36s %9.4f s", label, *s);
         if (anchor != nullptr) std::printf("  %8.2fx", *anchor / *s);
         std::printf("\n");
       };
       row("memo solution (serial)", Name("Memo", input));
       row("today: a search a line, 1 thread", Name("Engine", input, 1));
-      row(("today: a search a line, " + std::to_string(all) + " thr").c_str(),
+      row(("today: a search a line, " + std::to_string(all) + " threads").c_str(),
           Name("Engine", input, all));
       row("table, 1 thread", Name("Table", input, 1));
       row(("table, " + std::to_string(all) + " threads").c_str(), Name("Table", input, all));
