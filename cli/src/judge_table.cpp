@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <new>
 
 #include "hailstone/workers.h"
 #include "step_table.h"
@@ -99,7 +100,19 @@ RangeResult JudgeTable::Search(int32_t first, int32_t second) {
   }
   if (lo >= limit_) return Merge(best, Beyond(lo, hi));
   const int32_t top = std::min(hi, limit_ - 1);
-  if (top >= filled_) Grow(top);
+  if (top >= filled_) {
+    try {
+      Grow(top);
+    } catch (const std::bad_alloc&) {
+      // Short of memory (a 32-bit process may be): no table at all, and
+      // every line searched as it would be without one.
+      lengths_ = {};
+      levels_ = {};
+      filled_ = 0;
+      limit_ = 2;
+      return Merge(best, Beyond(lo, hi));
+    }
+  }
   best = Merge(best, Query(lo, top));
   if (hi > top) best = Merge(best, Beyond(top + 1, hi));
   return best;
