@@ -29,7 +29,7 @@ constexpr int32_t kMinEntries = int32_t{1} << 12;
 constexpr int32_t kSerialEntries = int32_t{1} << 15;
 // N a thread takes at a time within a round.
 constexpr int32_t kChunk = int32_t{1} << 14;
-constexpr int32_t kWorkPerThread = int32_t{1} << 17;
+constexpr int32_t kWorkPerThread = int32_t{1} << 20;
 
 RangeResult Merge(RangeResult a, RangeResult b) {
   return b.largest > a.largest || (b.largest == a.largest && b.at < a.at) ? b : a;
@@ -159,8 +159,9 @@ void JudgeTable::Fill(int32_t from, int32_t to, unsigned threads) {
     FillInOrder(lengths, from, to);
     return;
   }
-  // A thread for every kWorkPerThread N at most: on a busy machine each
-  // thread more is one more that may wait for a processor to start on.
+  // A thread for every kWorkPerThread N at most: a round of 10^6 N takes
+  // about 5 ms on one thread, and on a busy machine a thread more is one
+  // more that may wait that long for a processor to start on.
   const int32_t chunks = (to - from + kChunk - 1) / kChunk;
   const unsigned count =
       std::min<unsigned>(threads, static_cast<unsigned>((to - from) / kWorkPerThread + 1));

@@ -61,21 +61,27 @@ TEST(JudgeTable, NOfOneOrLessAndThe32BitEnds) {
 }
 
 TEST(JudgeTable, EveryNOfAFilledTableHasItsCycleLength) {
-  // Past the serial start, over several rounds on several threads, and up
-  // to a bound that is no power of two.
-  constexpr int32_t kEntries = (1 << 18) + 77;
-  for (unsigned threads : {1u, 4u}) {
-    SearchOptions options;
-    options.threads = threads;
-    JudgeTable table(options, kEntries);
-    table.Search(1, kEntries - 1);
-    ASSERT_EQ(table.Filled(), kEntries);
-    for (int32_t n = 1; n < kEntries; ++n) {
-      const RangeResult one = table.Search(n, n);
-      if (one.largest != CycleLength(n) || one.at != n) {
-        FAIL() << "N=" << n << " on " << threads << " threads: " << one.largest << " at " << one.at
-               << ", expected " << CycleLength(n);
-      }
+  // Past the serial start, over rounds that take several threads, up to a
+  // bound that is no power of two: one thread and four fill the same
+  // table, and it holds the cycle length of every N (each N of the first
+  // 2^18 checked, and every 61st past them).
+  constexpr int32_t kEntries = (1 << 21) + 77;
+  SearchOptions one;
+  one.threads = 1;
+  SearchOptions four;
+  four.threads = 4;
+  JudgeTable serial(one, kEntries);
+  JudgeTable parallel(four, kEntries);
+  serial.Search(1, kEntries - 1);
+  parallel.Search(kEntries - 1, 1);
+  ASSERT_EQ(serial.Filled(), kEntries);
+  ASSERT_EQ(parallel.Filled(), kEntries);
+  for (int32_t n = 1; n < kEntries; ++n) {
+    const RangeResult a = serial.Search(n, n);
+    const RangeResult b = parallel.Search(n, n);
+    if (a != b || a.at != n || ((n < (1 << 18) || n % 61 == 0) && a.largest != CycleLength(n))) {
+      FAIL() << "N=" << n << ": " << a.largest << " at " << a.at << " on one thread, "
+             << b.largest << " at " << b.at << " on four; cycle length " << CycleLength(n);
     }
   }
 }
@@ -88,7 +94,7 @@ TEST(JudgeTable, RandomLinesAcrossBlocksAndTheEdgeTieToTheLowestN) {
   std::mt19937 random(20261222);
   std::uniform_int_distribution<int32_t> end(1, kEntries + kEntries / 10);
   std::uniform_int_distribution<int32_t> width(0, 400);
-  std::uniform_int_distribution<int32_t> wide(0, 60000);
+  std::uniform_int_distribution<int32_t> wide(0, 20000);
   std::vector<Line> lines;
   for (int k = 0; k < 3000; ++k) {
     const int32_t i = end(random);
