@@ -13,7 +13,7 @@ namespace {
 
 // N per block of the maxima: a line's two partial blocks are scanned, the
 // whole blocks between them answered in two lookups.
-constexpr int32_t kBlock = 128;
+constexpr uint16_t kBlock = 128;
 // A block's key is its largest length above its number, counted down, so
 // the larger key is the larger length and, of equal ones, the lower block.
 // Lengths of 32-bit N stay below 1024, so 10 bits hold them.
@@ -74,6 +74,32 @@ void FillAbove(uint16_t* lengths, int32_t known, int32_t from, int32_t to) {
     while (v >= floor) detail::Stride(table, v, steps);
     lengths[n] = static_cast<uint16_t>(steps + lengths[v]);
   }
+}
+
+// The largest length at offsets from .. to of one block.
+uint16_t BlockLargest(const uint16_t* block, uint16_t from, uint16_t to) {
+  const auto span = static_cast<uint16_t>(to - from);
+  uint16_t largest = 0;
+  for (uint16_t i = 0; i < kBlock; ++i) {
+    const uint16_t inside = static_cast<uint16_t>(i - from) <= span;
+    const auto length = static_cast<uint16_t>(block[i] * inside);
+    largest = largest > length ? largest : length;
+  }
+  return largest;
+}
+
+// The lowest offset from .. to of one block that holds length (there is
+// one: the caller found it there).
+int32_t BlockFirst(const uint16_t* block, uint16_t from, uint16_t to, uint16_t length) {
+  const auto span = static_cast<uint16_t>(to - from);
+  uint16_t first = kBlock;
+  for (uint16_t i = 0; i < kBlock; ++i) {
+    // Not && : both sides are always taken, so the loop has no branch.
+    const uint16_t miss = (static_cast<uint16_t>(i - from) > span) | (block[i] != length);
+    const auto offset = static_cast<uint16_t>(i | miss << 8);
+    first = first < offset ? first : offset;
+  }
+  return first;
 }
 
 }  // namespace
@@ -201,44 +227,39 @@ uint32_t JudgeTable::BlockKeys(size_t first, size_t last) const {
   return std::max(level[first], level[last + 1 - (size_t{1} << k)]);
 }
 
-int32_t JudgeTable::Largest(int32_t lo, int32_t hi) const {
-  const uint16_t* first = lengths_.data() + lo;
-  const uint16_t* last = lengths_.data() + hi + 1;
-  uint16_t largest = 0;
-  for (const uint16_t* p = first; p != last; ++p) largest = std::max(largest, *p);
-  return largest;
-}
-
-int32_t JudgeTable::First(int32_t lo, int32_t hi, int32_t length) const {
-  const uint16_t* first = lengths_.data() + lo;
-  const uint16_t* at = std::find(first, lengths_.data() + hi + 1, static_cast<uint16_t>(length));
-  return lo + static_cast<int32_t>(at - first);
-}
-
-// The largest of the two partial blocks and of the whole blocks between
-// them; only the part that holds it, the leftmost of equals, is searched
-// for its lowest N.
+// The whole blocks between a line's first and last block, answered from the
+// maxima; the first and last block themselves are read whole, the N outside
+// the line masked off, in a fixed number of steps without branches that the
+// compiler turns into vector instructions. The lowest N is looked for only
+// in the part that holds the largest, the leftmost of equals.
 RangeResult JudgeTable::Query(int32_t lo, int32_t hi) const {
   const int32_t firstBlock = lo / kBlock;
   const int32_t lastBlock = hi / kBlock;
-  if (lastBlock - firstBlock < 2) {
-    const int32_t largest = Largest(lo, hi);
-    return {largest, First(lo, hi, largest)};
+  const auto loOffset = static_cast<uint16_t>(lo % kBlock);
+  const auto hiOffset = static_cast<uint16_t>(hi % kBlock);
+  const uint16_t* const first = lengths_.data() + int64_t{firstBlock} * kBlock;
+  const uint16_t* const last = lengths_.data() + int64_t{lastBlock} * kBlock;
+  if (firstBlock == lastBlock) {
+    const uint16_t largest = BlockLargest(first, loOffset, hiOffset);
+    return {largest, firstBlock * kBlock + BlockFirst(first, loOffset, hiOffset, largest)};
   }
-  const int32_t leftEnd = (firstBlock + 1) * kBlock - 1;
-  const int32_t rightStart = lastBlock * kBlock;
-  const int32_t left = Largest(lo, leftEnd);
-  const int32_t right = Largest(rightStart, hi);
-  const uint32_t key =
-      BlockKeys(static_cast<size_t>(firstBlock) + 1, static_cast<size_t>(lastBlock) - 1);
-  const auto middle = static_cast<int32_t>(key >> kBlockBits);
-  const int32_t largest = std::max({left, middle, right});
-  if (left == largest) return {largest, First(lo, leftEnd, largest)};
+  const uint16_t left = BlockLargest(first, loOffset, kBlock - 1);
+  const uint16_t right = BlockLargest(last, 0, hiOffset);
+  uint32_t key = 0;
+  if (lastBlock - firstBlock >= 2) {
+    key = BlockKeys(static_cast<size_t>(firstBlock) + 1, static_cast<size_t>(lastBlock) - 1);
+  }
+  const auto middle = static_cast<uint16_t>(key >> kBlockBits);
+  const uint16_t largest = std::max({left, middle, right});
+  if (left == largest) {
+    return {largest, firstBlock * kBlock + BlockFirst(first, loOffset, kBlock - 1, largest)};
+  }
   if (middle == largest) {
-    const auto start = static_cast<int32_t>(kBlockMask - (key & kBlockMask)) * kBlock;
-    return {largest, First(start, start + kBlock - 1, largest)};
+    const auto block = static_cast<int32_t>(kBlockMask - (key & kBlockMask));
+    const uint16_t* start = lengths_.data() + int64_t{block} * kBlock;
+    return {largest, block * kBlock + BlockFirst(start, 0, kBlock - 1, largest)};
   }
-  return {largest, First(rightStart, hi, largest)};
+  return {largest, lastBlock * kBlock + BlockFirst(last, 0, hiOffset, largest)};
 }
 
 }  // namespace hailstone::cli

@@ -41,8 +41,6 @@ class JudgeTable {
   void Fill(int32_t from, int32_t to, unsigned threads);
   void BuildMaxima();
   RangeResult Query(int32_t lo, int32_t hi) const;
-  int32_t Largest(int32_t lo, int32_t hi) const;
-  int32_t First(int32_t lo, int32_t hi, int32_t length) const;
   uint32_t BlockKeys(size_t first, size_t last) const;
 
   SearchOptions options_;
