@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hailstone/search_command.h"
+#include "judge_table.h"
 #include "line_reader.h"
 #include "modes.h"
 #include "output.h"
@@ -21,6 +22,8 @@ int RunFilter(const SearchOptions& base) {
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
   // Someone typing pairs wants each answer at once; a pipe can wait.
   const bool interactive = IsTerminal(stdin) || IsTerminal(stdout);
+  // Lengths met on one line serve the next; lines past its reach search.
+  JudgeTable table(options);
 
   int status = kOk;
   int readError = 0;  // errno of a failed read, kept before anything else can change it
@@ -57,7 +60,7 @@ int RunFilter(const SearchOptions& base) {
       continue;
     }
     progress.Restart();
-    const RangeResult result = SearchRange(pair.i, pair.j, options);
+    const RangeResult result = table.Search(pair.i, pair.j);
     const std::string answer = std::to_string(pair.i) + ' ' + std::to_string(pair.j) + ' ' +
                                std::to_string(result.largest) + '\n';
     if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
