@@ -46,7 +46,7 @@ constexpr LaneOffsets MakeLaneOffsets() {
 }
 constexpr LaneOffsets kLaneOffsets = MakeLaneOffsets();
 
-#define HAILSTONE_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define HAILSTONE_AVX2 HAILSTONE_TARGET(HAILSTONE_AVX2_NEEDS)
 #define HAILSTONE_INLINE inline __attribute__((always_inline))
 
 // Each lane holds its trajectory value v and the steps taken so far; a lane
@@ -177,20 +177,6 @@ HAILSTONE_AVX2 __attribute__((force_align_arg_pointer)) RangeResult ScanAvx2(int
   for (; next <= hi; ++next) Offer(best, FinishLength(table, static_cast<uint64_t>(next), 0), next);
   return best;
 }
-
-bool CanRunAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-
-}  // namespace hailstone::detail
-
-#else
-
-namespace hailstone::detail {
-
-bool CanRunAvx2() { return false; }
 
 }  // namespace hailstone::detail
 

@@ -21,8 +21,7 @@ constexpr int kVectors = 4;  // of eight lanes each, out of 32 zmm registers
 constexpr int kLanes = 8 * kVectors;
 constexpr int kStridesBetweenRefills = 4;
 
-#define HAILSTONE_AVX512 \
-  __attribute__((target("avx512f,avx512vl,avx512cd,avx512dq,avx2,bmi,bmi2,popcnt")))
+#define HAILSTONE_AVX512 HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
 #define HAILSTONE_INLINE inline __attribute__((always_inline))
 
 // GCC 12's plain forms of these start from an undefined vector and trip
@@ -146,22 +145,6 @@ HAILSTONE_AVX512 RangeResult ScanAvx512(int64_t lo, int64_t hi) {
   for (; next <= hi; ++next) Offer(best, FinishLength(table, static_cast<uint64_t>(next), 0), next);
   return best;
 }
-
-bool CanRunAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-
-}  // namespace hailstone::detail
-
-#else
-
-namespace hailstone::detail {
-
-bool CanRunAvx512() { return false; }
 
 }  // namespace hailstone::detail
 

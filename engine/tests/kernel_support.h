@@ -3,11 +3,11 @@
 // skipped by name, never passed in silence.
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "hailstone/cycle.h"
+#include "kernels.h"
 
 namespace hailstone::testing_support {
 
@@ -19,21 +19,13 @@ inline std::vector<Kernel> KernelsUnderTest() {
 }
 
 inline bool Runs(Kernel kernel) {
-  const std::vector<Kernel> supported = SupportedKernels();
-  return kernel == Kernel::kAuto ||
-         std::find(supported.begin(), supported.end(), kernel) != supported.end();
+  const detail::KernelRow* row = detail::FindKernel(kernel);
+  return kernel == Kernel::kAuto || (row != nullptr && detail::Runs(*row));
 }
 
 inline std::string Lacks(Kernel kernel) {
-  std::string what = std::string(KernelName(kernel)) + ": processor lacks ";
-  switch (kernel) {
-    case Kernel::kAvx2:
-      return what + "AVX2/BMI/BMI2/POPCNT";
-    case Kernel::kAvx512:
-      return what + "AVX512F/VL/CD/DQ";
-    default:
-      return what + "what the kernel needs";
-  }
+  const detail::KernelRow* row = detail::FindKernel(kernel);
+  return std::string(KernelName(kernel)) + ": processor lacks " + (row ? row->needs : "?");
 }
 
 }  // namespace hailstone::testing_support
