@@ -186,22 +186,23 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   const Pieces pieces(lo, hi, options.threads, kPieceSizes);
   // Each piece keeps the N that beat every earlier kept N of the piece; one
   // of them is a record of the range iff it also beats every earlier piece.
-  std::vector<std::vector<Record>> local(pieces.Count());
-  RunPieces(pieces,
-            [&](uint64_t c, uint64_t from, uint64_t to) {
-              std::vector<Record>& mine = local[c];
-              uint32_t best = 0;
-              Batch batch(tables, [&](uint64_t n, uint32_t length) {
-                if (length > best) {
-                  best = length;
-                  mine.push_back({n, length});
-                }
-              });
-              ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve,
-                               [&](uint64_t n) { batch.Add(n); });
-              batch.Flush();
-            },
-            {&options.progress, hi - lo + 1});
+  const std::vector<std::vector<Record>> local =
+      ScanPieces<std::vector<Record>>(pieces,
+                                      [&](uint64_t from, uint64_t to) {
+                                        std::vector<Record> mine;
+                                        uint32_t best = 0;
+                                        Batch batch(tables, [&](uint64_t n, uint32_t length) {
+                                          if (length > best) {
+                                            best = length;
+                                            mine.push_back({n, length});
+                                          }
+                                        });
+                                        ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve,
+                                                         [&](uint64_t n) { batch.Add(n); });
+                                        batch.Flush();
+                                        return mine;
+                                      },
+                                      {&options.progress, hi - lo + 1});
   std::vector<Record> records;
   size_t doubled = 0;  // records[doubled..] still have 2R to try
   uint32_t best = 0;
