@@ -19,7 +19,7 @@ Pieces::Pieces(uint64_t first, uint64_t last, unsigned threads, const PieceSizes
   const uint64_t span = last - first;  // one less than the N, so 2^64 - 1 fits
   uint64_t size = sizes.largest;
   while (size > sizes.smallest && span / size < workers * sizes.perWorker) size /= 2;
-  while (span / size >= sizes.most) size *= 2;
+  while (span / size >= sizes.most && size <= UINT64_MAX / 2) size *= 2;
   size_ = size;
   count_ = span / size + 1;
   workers_ = static_cast<unsigned>(std::min(workers, count_));

@@ -26,7 +26,7 @@ unsigned HardwareThreads();
 
 // How a span is cut. Pieces are short enough that threads finish close
 // together and progress moves smoothly, long enough that taking one costs
-// next to nothing.
+// next to nothing. Sizes are at least 1.
 struct PieceSizes {
   uint64_t smallest;           // no piece is shorter (but the last, or a short span)
   uint64_t largest;            // pieces start at this size and halve towards smallest
