@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "hailstone/cycle.h"
+#include "hailstone/pieces.h"
+#include "kernels.h"
 
 namespace hailstone {
 
@@ -56,7 +58,7 @@ bool MemoRuns(const Range& range) { return range.lo == 1; }
 // need for all of it.
 constexpr double kDomainSteps = 453538085656.0;
 
-unsigned AllThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned AllThreads() { return HardwareThreads(); }
 
 // The classic memo solution: a table of cycle lengths for 1..hi, where each
 // N is followed step by step only until it drops below N, and the stored
@@ -243,8 +245,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintTable(const std::vector<Kernel>& kernels, const std::vector<Kernel>& skipped,
-                  unsigned all) const {
+  void PrintTable(const std::vector<Kernel>& kernels,
+                  const std::vector<const detail::KernelRow*>& skipped, unsigned all) const {
     int repetitions = 0;
     for (const auto& [name, figures] : figures_) repetitions = std::max(repetitions, figures.runs);
     if (repetitions > 0) {
@@ -293,8 +295,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 PeakResidentBytes() / (1024.0 * 1024.0));
     std::printf("processor: %s, %u hardware threads; %zu-bit build\n", ProcessorName().c_str(), all,
                 8 * sizeof(void*));
-    for (Kernel kernel : skipped) {
-      std::printf("skipped: %s (this processor cannot run it)\n", KernelName(kernel));
+    for (const detail::KernelRow* row : skipped) {
+      std::printf("skipped: %s (this processor lacks %s)\n", row->name, row->needs);
     }
     for (const auto& [name, message] : failed_) {
       std::printf("FAILED: %s: %s\n", name.c_str(), message.c_str());
@@ -356,11 +358,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   using namespace hailstone;
-  const std::vector<Kernel> kernels = SupportedKernels();
-  std::vector<Kernel> skipped;
-  for (Kernel kernel : AllKernels()) {
-    if (std::find(kernels.begin(), kernels.end(), kernel) == kernels.end())
-      skipped.push_back(kernel);
+  // Every kernel of the table that this processor runs; the others are
+  // named at the end.
+  std::vector<Kernel> kernels;
+  std::vector<const detail::KernelRow*> skipped;
+  for (const detail::KernelRow& row : detail::KernelTable()) {
+    if (detail::Runs(row)) {
+      kernels.push_back(row.kernel);
+    } else {
+      skipped.push_back(&row);
+    }
   }
   const unsigned all = AllThreads();
   for (const Range& range : kRanges) {

@@ -1,59 +1,74 @@
+// The kernel table, and everything that walks it: the choice of a scanner,
+// the lists and names of kernels.
 #include "kernels.h"
 
+#include <array>
+
 namespace hailstone::detail {
-
-RangeResult ScanPlain(int64_t lo, int64_t hi) {
-  RangeResult best;
-  // A 64-bit counter, so a piece ending at 2147483647 stops there instead of
-  // wrapping round to the negative values.
-  for (int64_t n = lo; n <= hi; ++n) {
-    const int64_t length = CycleLength(static_cast<int32_t>(n));
-    if (length > best.largest) {
-      best.largest = static_cast<int32_t>(length);
-      best.at = static_cast<int32_t>(n);
-    }
-  }
-  return best;
-}
-
 namespace {
 
-bool HasAvx2() {
-  static const bool has = CanRunAvx2();
-  return has;
+#if HAILSTONE_HAVE_AVX2_KERNEL || HAILSTONE_HAVE_AVX512_KERNEL
+#define HAILSTONE_CPU_HAS(NEEDS)             \
+  +[] {                                      \
+    __builtin_cpu_init();                    \
+    return true NEEDS(HAILSTONE_NEED_CHECK); \
+  }
+#endif
+
+const KernelRow kKernels[] = {
+    {Kernel::kPlain, "plain", &ScanPlain, "", nullptr, false},
+    {Kernel::kScalar, "scalar", &ScanScalar, "", nullptr, false},
+    {Kernel::kInterleaved, "interleaved", &ScanInterleaved, "", nullptr, true},
+#if HAILSTONE_HAVE_AVX2_KERNEL
+    {Kernel::kAvx2, "avx2", &ScanAvx2, HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX2_NEEDS),
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX2_NEEDS), true},
+#endif
+#if HAILSTONE_HAVE_AVX512_KERNEL
+    // No test has run it on a processor that has AVX-512, so only a search
+    // that asks for it by name gets it.
+    {Kernel::kAvx512, "avx512", &ScanAvx512, HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), false},
+#endif
+};
+constexpr size_t kKernelCount = sizeof kKernels / sizeof kKernels[0];
+
+const std::array<bool, kKernelCount>& RunsEach() {
+  static const std::array<bool, kKernelCount> runs = [] {
+    std::array<bool, kKernelCount> each{};
+    for (size_t i = 0; i < kKernelCount; ++i)
+      each[i] = kKernels[i].runs == nullptr || kKernels[i].runs();
+    return each;
+  }();
+  return runs;
 }
 
-// No test has run the AVX-512 kernel on a processor that has AVX-512, so
-// the automatic choice never takes it; asking for it by name does, where
-// the processor can run it.
-bool HasAvx512() {
-  static const bool has = CanRunAvx512();
-  return has;
+ChunkScanner AutomaticScanner() {
+  static const ChunkScanner scan = [] {
+    ChunkScanner chosen = &ScanPlain;
+    for (const KernelRow& row : kKernels) {
+      if (row.automatic && Runs(row)) chosen = row.scan;
+    }
+    return chosen;
+  }();
+  return scan;
 }
 
 }  // namespace
 
-ChunkScanner SelectScanner(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kPlain:
-      return &ScanPlain;
-    case Kernel::kScalar:
-      return &ScanScalar;
-    case Kernel::kInterleaved:
-      return &ScanInterleaved;
-    case Kernel::kAvx512:
-#if HAILSTONE_HAVE_AVX512_KERNEL
-      if (HasAvx512()) return &ScanAvx512;
-#endif
-      break;
-    case Kernel::kAvx2:
-    case Kernel::kAuto:
-      break;
+std::span<const KernelRow> KernelTable() { return kKernels; }
+
+const KernelRow* FindKernel(Kernel kernel) {
+  for (const KernelRow& row : kKernels) {
+    if (row.kernel == kernel) return &row;
   }
-#if HAILSTONE_HAVE_AVX2_KERNEL
-  if (HasAvx2()) return &ScanAvx2;
-#endif
-  return &ScanInterleaved;
+  return nullptr;
+}
+
+bool Runs(const KernelRow& row) { return RunsEach()[static_cast<size_t>(&row - kKernels)]; }
+
+ChunkScanner SelectScanner(Kernel kernel) {
+  const KernelRow* row = FindKernel(kernel);
+  return row != nullptr && Runs(*row) ? row->scan : AutomaticScanner();
 }
 
 }  // namespace hailstone::detail
@@ -61,35 +76,23 @@ ChunkScanner SelectScanner(Kernel kernel) {
 namespace hailstone {
 
 std::vector<Kernel> AllKernels() {
-  std::vector<Kernel> kernels = {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
-  if (HAILSTONE_HAVE_AVX2_KERNEL) kernels.push_back(Kernel::kAvx2);
-  if (HAILSTONE_HAVE_AVX512_KERNEL) kernels.push_back(Kernel::kAvx512);
+  std::vector<Kernel> kernels;
+  for (const detail::KernelRow& row : detail::KernelTable()) kernels.push_back(row.kernel);
   return kernels;
 }
 
 std::vector<Kernel> SupportedKernels() {
-  std::vector<Kernel> kernels = {Kernel::kPlain, Kernel::kScalar, Kernel::kInterleaved};
-  if (detail::HasAvx2()) kernels.push_back(Kernel::kAvx2);
-  if (detail::HasAvx512()) kernels.push_back(Kernel::kAvx512);
+  std::vector<Kernel> kernels;
+  for (const detail::KernelRow& row : detail::KernelTable()) {
+    if (detail::Runs(row)) kernels.push_back(row.kernel);
+  }
   return kernels;
 }
 
 const char* KernelName(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kAuto:
-      return "auto";
-    case Kernel::kPlain:
-      return "plain";
-    case Kernel::kScalar:
-      return "scalar";
-    case Kernel::kInterleaved:
-      return "interleaved";
-    case Kernel::kAvx2:
-      return "avx2";
-    case Kernel::kAvx512:
-      return "avx512";
-  }
-  return "unknown";
+  if (kernel == Kernel::kAuto) return "auto";
+  const detail::KernelRow* row = detail::FindKernel(kernel);
+  return row != nullptr ? row->name : "unknown";
 }
 
 }  // namespace hailstone

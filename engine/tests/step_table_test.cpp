@@ -7,11 +7,10 @@
 #include <bit>
 #include <cstdint>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "hailstone/cycle.h"
-#include "kernel_support.h"
+#include "kernel_grid.h"
 
 namespace hailstone {
 namespace {
@@ -80,15 +79,6 @@ TEST(StepTable, ResidueEntriesActOnEveryHighPart) {
   }
 }
 
-RangeResult Reference(int64_t lo, int64_t hi) {
-  RangeResult best;
-  for (int64_t n = lo; n <= hi; ++n) {
-    const int64_t length = CycleLength(static_cast<int32_t>(n));
-    if (length > best.largest) best = {static_cast<int32_t>(length), static_cast<int32_t>(n)};
-  }
-  return best;
-}
-
 struct Window {
   int64_t lo;
   int64_t hi;
@@ -105,7 +95,7 @@ const std::vector<Window>& Windows() {
     auto add = [&](int64_t lo, int64_t hi) {
       lo = std::max<int64_t>(lo, INT32_MIN);
       hi = std::min<int64_t>(hi, INT32_MAX);
-      made.push_back({lo, hi, Reference(lo, hi)});
+      made.push_back({lo, hi, testing_support::ScanInOrder(lo, hi)});
     };
     constexpr int64_t kHalf = 160;
     for (int j = 1; j <= 31; ++j) add((int64_t{1} << j) - kHalf, (int64_t{1} << j) + kHalf);
@@ -124,14 +114,10 @@ const std::vector<Window>& Windows() {
   return windows;
 }
 
-class StrideEdges : public ::testing::TestWithParam<Kernel> {};
+using testing_support::KernelGrid;
 
-TEST_P(StrideEdges, MatchThePlainLoop) {
-  const Kernel kernel = GetParam();
-  HAILSTONE_SKIP_IF_UNSUPPORTED(kernel);
-  SearchOptions options;
-  options.kernel = kernel;
-  options.threads = 1;
+TEST_P(KernelGrid, StrideEdgesMatchTheScanInOrder) {
+  const SearchOptions options = Options();
   for (const Window& w : Windows()) {
     const auto lo = static_cast<int32_t>(w.lo);
     const auto hi = static_cast<int32_t>(w.hi);
@@ -141,7 +127,7 @@ TEST_P(StrideEdges, MatchThePlainLoop) {
     for (int64_t n : {w.lo, (w.lo + w.hi) / 2, w.hi}) {
       const auto at = static_cast<int32_t>(n);
       EXPECT_EQ(SearchRange(at, at, options),
-                (RangeResult{static_cast<int32_t>(CycleLength(at)), at}))
+                (RangeResult{static_cast<int32_t>(testing_support::StepByStep(at)), at}))
           << "N=" << n;
     }
   }
@@ -150,12 +136,6 @@ TEST_P(StrideEdges, MatchThePlainLoop) {
   const RangeResult peak = SearchRange(1410123943, 1410123943 + 320, options);
   EXPECT_EQ(peak, (RangeResult{771, 1410123943}));
 }
-
-INSTANTIATE_TEST_SUITE_P(EveryKernel, StrideEdges,
-                         ::testing::ValuesIn(testing_support::KernelsUnderTest()),
-                         [](const ::testing::TestParamInfo<Kernel>& info) {
-                           return std::string(KernelName(info.param));
-                         });
 
 }  // namespace
 }  // namespace hailstone

@@ -1,11 +1,10 @@
 #include "search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
+#include "hailstone/pieces.h"
 #include "trajectory.h"
-#include "hailstone/workers.h"
 
 namespace hailstone::wide::detail {
 
@@ -110,53 +109,9 @@ void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom
   }
 }
 
-// Pieces are handed out one at a time so threads finish close together;
-// each is long enough that taking it costs next to nothing, and there are
-// never so many that keeping one result per piece costs memory.
-constexpr uint64_t kMinChunk = uint64_t{1} << 16;
-constexpr uint64_t kMaxChunk = uint64_t{1} << 22;
-constexpr uint64_t kMaxChunks = uint64_t{1} << 20;
-constexpr uint64_t kChunksPerThread = 32;
-
-unsigned Threads(const WideOptions& options) {
-  return options.threads != 0 ? options.threads : hailstone::detail::HardwareThreads();
-}
-
-struct Plan {
-  uint64_t first;  // of the part searched
-  uint64_t size;   // of each piece but maybe the last
-  uint64_t chunks;
-  unsigned threads;
-};
-
-Plan MakePlan(uint64_t first, uint64_t hi, unsigned requested) {
-  const uint64_t count = hi - first;  // one less than the N, so 2^64 - 1 fits
-  uint64_t size = kMaxChunk;
-  while (size > kMinChunk && count / size < uint64_t{requested} * kChunksPerThread) size /= 2;
-  while (count / size >= kMaxChunks) size *= 2;
-  const uint64_t chunks = count / size + 1;
-  return {first, size, chunks, static_cast<unsigned>(std::min<uint64_t>(requested, chunks))};
-}
-
-// Runs piece(c, from, to) for every piece, spread over the plan's threads,
-// and reports progress out of total N, `skipped` of them done at the start.
-template <class Piece>
-void RunPieces(const Plan& plan, uint64_t hi, uint64_t skipped, uint64_t total,
-               const WideOptions& options, Piece&& piece) {
-  std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> done{skipped};
-  hailstone::detail::RunOnThreads(plan.threads, [&](unsigned t) {
-    for (uint64_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < plan.chunks;) {
-      const uint64_t from = plan.first + c * plan.size;
-      const uint64_t to = hi - from < plan.size ? hi : from + plan.size - 1;
-      piece(c, from, to);
-      const uint64_t count = to - from + 1;
-      const uint64_t now = done.fetch_add(count, std::memory_order_relaxed) + count;
-      if (t == 0 && options.progress) options.progress(now, total);
-    }
-  });
-  if (options.progress) options.progress(total, total);
-}
+// Pieces are long enough that taking one costs next to nothing, and never
+// so many that keeping one result per piece costs memory.
+constexpr PieceSizes kPieceSizes = {uint64_t{1} << 16, uint64_t{1} << 22, 32, uint64_t{1} << 20};
 
 // Gathers candidates and hands them on with their lengths, in the order
 // they came, a batch at a time for FollowMany.
@@ -199,16 +154,19 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   // past hi/2.
   const uint64_t first = shortcuts.upperHalf ? std::max(lo, hi / 2 + 1) : lo;
   const uint64_t total = hi - lo + 1;
-  const Plan plan = MakePlan(first, hi, Threads(options));
+  const Pieces pieces(first, hi, options.threads, kPieceSizes);
   // One result per piece, merged by a rule that ignores their order.
-  std::vector<WideResult> results(plan.chunks);
-  RunPieces(plan, hi, first - lo, total, options, [&](uint64_t c, uint64_t from, uint64_t to) {
-    WideResult piece;
-    Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
-    ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
-    batch.Flush();
-    results[c] = piece;
-  });
+  const std::vector<WideResult> results = ScanPieces<WideResult>(
+      pieces,
+      [&](uint64_t from, uint64_t to) {
+        WideResult piece;
+        Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
+        ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
+                         [&](uint64_t n) { batch.Add(n); });
+        batch.Flush();
+        return piece;
+      },
+      {&options.progress, total, first - lo});
   WideResult result;
   for (const WideResult& piece : results) Offer(result, piece.largest, piece.at);
   return result;
@@ -225,22 +183,26 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   // record R it finds, as L(R) + 1. A skipped 2m has a smaller witness 2n,
   // so the running maximum is unchanged by leaving it out.
   const uint64_t evenFrom = shortcuts.evenRecords && lo <= UINT64_MAX / 2 ? 2 * lo : UINT64_MAX;
-  const Plan plan = MakePlan(lo, hi, Threads(options));
+  const Pieces pieces(lo, hi, options.threads, kPieceSizes);
   // Each piece keeps the N that beat every earlier kept N of the piece; one
   // of them is a record of the range iff it also beats every earlier piece.
-  std::vector<std::vector<Record>> local(plan.chunks);
-  RunPieces(plan, hi, 0, hi - lo + 1, options, [&](uint64_t c, uint64_t from, uint64_t to) {
-    std::vector<Record>& mine = local[c];
-    uint32_t best = 0;
-    Batch batch(tables, [&](uint64_t n, uint32_t length) {
-      if (length > best) {
-        best = length;
-        mine.push_back({n, length});
-      }
-    });
-    ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve, [&](uint64_t n) { batch.Add(n); });
-    batch.Flush();
-  });
+  const std::vector<std::vector<Record>> local =
+      ScanPieces<std::vector<Record>>(pieces,
+                                      [&](uint64_t from, uint64_t to) {
+                                        std::vector<Record> mine;
+                                        uint32_t best = 0;
+                                        Batch batch(tables, [&](uint64_t n, uint32_t length) {
+                                          if (length > best) {
+                                            best = length;
+                                            mine.push_back({n, length});
+                                          }
+                                        });
+                                        ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve,
+                                                         [&](uint64_t n) { batch.Add(n); });
+                                        batch.Flush();
+                                        return mine;
+                                      },
+                                      {&options.progress, hi - lo + 1});
   std::vector<Record> records;
   size_t doubled = 0;  // records[doubled..] still have 2R to try
   uint32_t best = 0;

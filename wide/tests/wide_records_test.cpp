@@ -20,8 +20,8 @@
 namespace hailstone::wide {
 namespace {
 
-// How far each check goes: the build sets them, smaller where the tests run
-// slowly (sanitizers, Wine).
+// How far each check goes: HAILSTONE_TEST_SCALE sets them, smaller where
+// the tests run slowly (sanitizers, Wine, Debug).
 constexpr uint64_t kRecordsLimit = HAILSTONE_WIDE_RECORDS_LIMIT;
 constexpr uint64_t kConfirmLimit = HAILSTONE_WIDE_CONFIRM_LIMIT;
 constexpr uint64_t kFixtureEnd = 1000000000;
