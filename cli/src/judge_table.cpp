@@ -1,11 +1,10 @@
 #include "judge_table.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <new>
 
-#include "hailstone/workers.h"
+#include "hailstone/pieces.h"
 #include "step_table.h"
 
 namespace hailstone::cli {
@@ -146,7 +145,7 @@ RangeResult JudgeTable::Search(int32_t first, int32_t second) {
 
 RangeResult JudgeTable::Beyond(int32_t lo, int32_t hi) {
   // The processor count is asked for once, not on every line.
-  if (options_.threads == 0) options_.threads = detail::HardwareThreads();
+  if (options_.threads == 0) options_.threads = HardwareThreads();
   return SearchRange(lo, hi, options_);
 }
 
@@ -157,7 +156,7 @@ void JudgeTable::Grow(int64_t needed) {
   const auto target =
       static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(wanted, kMinEntries), limit_));
   if (target <= filled_) return;
-  if (options_.threads == 0) options_.threads = detail::HardwareThreads();
+  if (options_.threads == 0) options_.threads = HardwareThreads();
   // Room for the whole bound at once: growing then moves nothing, and
   // untouched room costs address space, not memory.
   const size_t bound = static_cast<size_t>((limit_ + kBlock - 1) / kBlock) * kBlock;
@@ -188,19 +187,16 @@ void JudgeTable::Fill(int32_t from, int32_t to, unsigned threads) {
   // A thread for every kWorkPerThread N at most: a round of 10^6 N takes
   // about 5 ms on one thread, and on a busy machine a thread more is one
   // more that may wait that long for a processor to start on.
-  const int32_t chunks = (to - from + kChunk - 1) / kChunk;
   const unsigned count =
       std::min<unsigned>(threads, static_cast<unsigned>((to - from) / kWorkPerThread + 1));
   if (count <= 1) {
     FillAbove(lengths, from, from, to);
     return;
   }
-  std::atomic<int32_t> next{0};
-  detail::RunOnThreads(count, [&](unsigned) {
-    for (int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-      const int32_t start = from + c * kChunk;
-      FillAbove(lengths, from, start, std::min(to, start + kChunk));
-    }
+  const Pieces pieces(static_cast<uint64_t>(from), static_cast<uint64_t>(to) - 1, count,
+                      {uint64_t{kChunk}, uint64_t{kChunk}});
+  RunPieces(pieces, [&](uint64_t, uint64_t first, uint64_t last) {
+    FillAbove(lengths, from, static_cast<int32_t>(first), static_cast<int32_t>(last) + 1);
   });
 }
 
