@@ -85,6 +85,29 @@ void SieveResidues(unsigned bits, uint64_t from, uint64_t to, SievePart& part) {
 
 }  // namespace
 
+const std::vector<WalkStride>& GetWalkStrides() {
+  static const std::vector<WalkStride> strides = [] {
+    std::vector<WalkStride> table(size_t{1} << kWalkStrideBits);
+    for (uint32_t r = 0; r < table.size(); ++r) {
+      uint64_t v = r;
+      unsigned c = 0;
+      uint64_t minSlope = UINT64_MAX;
+      for (unsigned i = 1; i <= kWalkStrideBits; ++i) {
+        if ((v & 1) != 0) {
+          v = (3 * v + 1) / 2;
+          ++c;
+        } else {
+          v /= 2;
+        }
+        minSlope = std::min(minSlope, Pow3(c) << (kWalkStrideBits - i));
+      }
+      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope)};
+    }
+    return table;
+  }();
+  return strides;
+}
+
 ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
   if (bits < 1 || bits > kMaxConvergenceBits) throw std::invalid_argument("sieve size out of range");
   const uint64_t size = uint64_t{1} << bits;
@@ -291,13 +314,16 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
   const unsigned runBits = std::min(bits, 12u);
   const uint64_t blockMask = (uint64_t{1} << bits) - 1;
   const std::vector<uint32_t>& kept = sieve->survivors;
+  auto it = kept.end();
   for (U128 first = from;;) {
     const U128 runEnd = std::min(to, first | ((U128{1} << runBits) - 1));
     const U128 a = first >> bits;
     const auto r0 = static_cast<uint32_t>(Low64(first) & blockMask);
     const auto r1 = static_cast<uint32_t>(r0 + Low64(runEnd - first));
     const U128 base = a << bits;
-    auto it = std::lower_bound(kept.begin(), kept.end(), r0);
+    // Runs follow one another, so the survivors go on where they stopped,
+    // but for the first run of a block.
+    if (first == from || r0 == 0) it = std::lower_bound(kept.begin(), kept.end(), r0);
     const bool applies = a >= sieve->aSafe;
     if (applies && fast(a, first)) {
       for (; it != kept.end() && *it <= r1; ++it) {
@@ -409,9 +435,11 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
   const uint64_t limit = options.stepLimit;
 
+  const WalkStride* strides = GetWalkStrides().data();
   struct Local {
     uint64_t followed = 0;
     U128 high = 0;
+    U128 quiet = 0;  // QuietBelow(high)
     BigInt bigHigh;  // a value past 2^128, met in multiprecision
     std::vector<BigInt> candidates;
   };
@@ -425,9 +453,13 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
       return (m % 3 == 2 && from3 != 0 && n >= from3) || (m == 4 && from9 != 0 && n >= from9);
     };
     auto follow = [&](const U128& n, Jumped j) {
-      const Stop stop = WalkBelow<true>(n, j.v, j.steps, j.high, limit);
+      if (local.high > j.high) j.high = local.high;
+      const Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
       if (stop == Stop::kBelow) {
-        if (j.high > local.high) local.high = j.high;
+        if (j.high > local.high) {
+          local.high = j.high;
+          local.quiet = QuietBelow(local.high);
+        }
         return;
       }
       if (stop == Stop::kOverflow) {
@@ -478,6 +510,7 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
   const uint64_t limit = options.stepLimit;
   const unsigned pieceBits = PieceBits(lo, hi, threads, 16, 20);
+  const WalkStride* strides = GetWalkStrides().data();
   std::vector<std::vector<GlideRecord>> local(PieceCount(lo, hi, pieceBits));
   ForPieces(lo, hi, pieceBits, threads, options,
             [&](unsigned, uint64_t p, const U128& from, const U128& to) {
@@ -485,7 +518,7 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
     uint64_t best = 0;
     auto follow = [&](const U128& n, Jumped j) {
       U128 unused = 0;
-      const Stop stop = WalkBelow<false>(n, j.v, j.steps, unused, limit);
+      const Stop stop = WalkBelowFast<false>(n, j.v, j.steps, unused, 0, limit, strides);
       uint64_t glide = j.steps;
       if (stop == Stop::kOverflow) {
         const ExactWalk w = ExactBelow(ToBig(n), limit);
@@ -550,18 +583,22 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
   const uint64_t* peaks = Peaks().data();
   const U128 low = lo;
   const unsigned pieceBits = PieceBits(start, hi, threads, 20, 20);
+  const WalkStride* strides = GetWalkStrides().data();
   std::vector<std::vector<PathRecord>> local(PieceCount(start, hi, pieceBits));
   ForPieces(start, hi, pieceBits, threads, options,
             [&](unsigned, uint64_t p, const U128& from, const U128& to) {
     std::vector<PathRecord>& mine = local[p];
     U128 best = 0;  // saturated once a peak passes 2^128
+    U128 quiet = 0;
     BigInt bigBest;
     auto follow = [&](const U128& n, Jumped j) {
-      Stop stop = WalkBelow<true>(n, j.v, j.steps, j.high, limit);
+      if (best > j.high) j.high = best;
+      Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, quiet, limit, strides);
       if (stop == Stop::kBelow && j.v < low) stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
       if (stop == Stop::kBelow) {
         if (j.high > best) {
           best = j.high;
+          quiet = QuietBelow(best);
           bigBest = ToBig(best);
           mine.push_back({Low64(n), bigBest});
         }
@@ -574,6 +611,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
           if (w.high > bigBest) {
             bigBest = w.high;
             best = bigBest > ToBig(~U128{0}) ? ~U128{0} : FromBig(bigBest);
+            quiet = QuietBelow(best);
             mine.push_back({Low64(n), w.high});
           }
           return;

@@ -108,4 +108,72 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
   }
 }
 
+// Many steps at once, as trajectory.h's strides, for walks that must see
+// the first value below their start and the highest value: the stride
+// from v = 2^K A + R passes T^i(v) = 3^c(i) 2^(K-i) A + T^i(R) for i <= K,
+// so (1) no value in it is below minSlope(R) A, and (2) none, nor any 3v+1
+// among them, is above 2 (3^K A + 3^K) (as T^i(R) < 3^K). A stride whose
+// bounds show no value below n and none above the highest so far is taken
+// in one step; any other goes on by one odd step and its halvings.
+inline constexpr unsigned kWalkStrideBits = 14;
+
+struct WalkStride {
+  uint32_t end;       // T^K(R) << 5 | c
+  uint32_t minSlope;  // min over 1 <= i <= K of 3^c(i) 2^(K-i)
+};
+
+const std::vector<WalkStride>& GetWalkStrides();
+
+// As WalkBelow, taking strides where it can. High values need not be seen
+// below `quiet`: a stride from A < quiet has none above high (quiet is
+// high / (2 3^K) or less; 0 to see all).
+template <bool kHigh>
+inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, const U128& quiet,
+                          uint64_t limit, const WalkStride* strides) {
+  constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint32_t kMask = (uint32_t{1} << kK) - 1;
+  constexpr uint64_t kPow3[] = {1,     3,      9,       27,      81,       243,      729,     2187,
+                                6561,  19683,  59049,   177147,  531441,   1594323,  4782969};
+  static_assert(sizeof(kPow3) / sizeof(kPow3[0]) == kK + 1);
+  // Below 2^100 no stride can pass 2^128: 3^14 < 2^23.
+  while ((High64(v) >> 36) == 0) {
+    const WalkStride s = strides[Low64(v) & kMask];
+    const unsigned c = s.end & 31;
+    if (steps + kK + c > limit) break;
+    const U128 a = v >> kK;
+    if ((kHigh && a >= quiet) || (a < n && a * s.minSlope < n)) {
+      // One odd step and the halvings after it, exactly, then try again.
+      if ((Low64(v) & 1) != 0) {
+        v = 3 * v + 1;
+        ++steps;
+        if constexpr (kHigh) {
+          if (v > high) high = v;
+        }
+      }
+      const unsigned zeros = TrailingZeros(v);
+      const U128 odd = v >> zeros;
+      if (odd < n) {
+        const unsigned d = BitWidth(v) - BitWidth(n);
+        const unsigned t = (v >> d) >= n ? d + 1 : d;
+        if (steps + t > limit) return Stop::kLimit;
+        v >>= t;
+        steps += t;
+        return Stop::kBelow;
+      }
+      v = odd;
+      steps += zeros;
+      continue;
+    }
+    v = a * kPow3[c] + (s.end >> 5);
+    steps += kK + c;
+  }
+  return WalkBelow<kHigh>(n, v, steps, high, limit);
+}
+
+// The quiet bound for a highest value so far.
+inline U128 QuietBelow(const U128& high) {
+  constexpr uint64_t kCeiling = 2 * 4782969;  // 2 3^K
+  return high / kCeiling;
+}
+
 }  // namespace hailstone::wide::detail
