@@ -556,12 +556,12 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
 }
 
 // Let w be the first value below N and P the highest peak of the N of
-// lo..N-1. If w >= lo, w is one of those N, so peak(w) <= P and N is a
-// record exactly when the values before w top P, and then its peak is the
-// highest of them: only N whose w < lo are followed on to 1. A piece keeps
-// each N whose value so found tops every earlier one of the piece (its
-// best is never more than P, so nothing it drops is a record), and the
-// merge keeps those that top every record before them.
+// floor..N-1. If w >= floor, w is one of those N, so peak(w) <= P and N
+// is a record exactly when the values before w top P: only N whose
+// w < floor, and those a piece keeps, are followed on to 1. A piece keeps
+// each N whose value so found tops the peak of every earlier one it kept
+// (that best is never more than P, so nothing it drops is a record), and
+// the merge keeps those that top every record before them.
 //
 // The sieve: a residue that falls within k steps has w >= N / 2^k (no step
 // more than halves), so w >= lo once a >= lo; its values before w are
@@ -570,8 +570,11 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
 // check's 3q+2 kind is used: the peak of the N left out would have to be
 // seen anyway.
 std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
-                                        const FieldShortcuts& shortcuts) {
-  if (lo < 1 || lo > hi) throw std::invalid_argument("path records need 1 <= low <= high");
+                                        const FieldShortcuts& shortcuts, uint64_t floor) {
+  if (floor == 0) floor = lo;
+  if (lo < 1 || lo > hi || floor > lo) {
+    throw std::invalid_argument("path records need 1 <= low <= high");
+  }
   std::vector<PathRecord> records;
   if (lo == 1) records.push_back({1, 1});
   if (hi == 1) return records;
@@ -581,7 +584,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
   const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
   const uint64_t limit = options.stepLimit;
   const uint64_t* peaks = Peaks().data();
-  const U128 low = lo;
+  const U128 low = floor;
   const unsigned pieceBits = PieceBits(start, hi, threads, 20, 20);
   const WalkStride* strides = GetWalkStrides().data();
   std::vector<std::vector<PathRecord>> local(PieceCount(start, hi, pieceBits));
@@ -594,7 +597,11 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
     auto follow = [&](const U128& n, Jumped j) {
       if (best > j.high) j.high = best;
       Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, quiet, limit, strides);
-      if (stop == Stop::kBelow && j.v < low) stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
+      // An N that is kept gets its whole peak, so that every value a piece
+      // reports is one anybody can check.
+      if (stop == Stop::kBelow && (j.v < low || j.high > best)) {
+        stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
+      }
       if (stop == Stop::kBelow) {
         if (j.high > best) {
           best = j.high;
@@ -606,7 +613,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
       }
       if (stop == Stop::kOverflow) {
         ExactWalk w = ExactBelow(ToBig(n), limit);
-        if (!w.limited && w.value < lo) ExactToOne(w, limit);
+        if (!w.limited && (w.value < floor || w.high > bigBest)) ExactToOne(w, limit);
         if (!w.limited) {
           if (w.high > bigBest) {
             bigBest = w.high;
@@ -666,6 +673,42 @@ std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptio
   detail::FieldShortcuts shortcuts;
   if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);
   return detail::GlideRecordsWith(lo, hi, options, shortcuts);
+}
+
+std::vector<PathRecord> PathRecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                          const FieldOptions& options) {
+  if (floor < 1 || floor > from || from > to) {
+    throw std::invalid_argument("a part of a path record search needs 1 <= floor <= from <= to");
+  }
+  detail::FieldShortcuts shortcuts;
+  shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{to - from} + 1);
+  return detail::PathRecordsWith(from, to, options, shortcuts, floor);
+}
+
+uint64_t Glide(uint64_t n) {
+  if (n < 2) throw std::invalid_argument("a glide needs N >= 2");
+  const detail::U128 start = n;
+  detail::U128 v = n;
+  detail::U128 unused = 0;
+  uint64_t steps = 0;
+  if (detail::WalkBelow<false>(start, v, steps, unused, UINT64_MAX) == detail::Stop::kBelow) {
+    return steps;
+  }
+  return detail::ExactBelow(n, UINT64_MAX).steps;
+}
+
+BigInt Peak(uint64_t n) {
+  detail::U128 v = n;
+  detail::U128 high = n;
+  uint64_t steps = 0;
+  if (detail::WalkToOne(v, steps, high, UINT64_MAX, detail::Peaks().data()) == detail::Stop::kBelow) {
+    return detail::ToBig(high);
+  }
+  detail::ExactWalk w;
+  w.value = n;
+  w.high = n;
+  detail::ExactToOne(w, UINT64_MAX);
+  return w.high;
 }
 
 std::vector<PathRecord> PathRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {

@@ -49,8 +49,10 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
                         const FieldShortcuts& shortcuts);
 std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
                                           const FieldShortcuts& shortcuts);
+// floor <= lo: the N below lo that count as smaller N of the range (see
+// PathRecordsOfPart); lo by default.
 std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
-                                        const FieldShortcuts& shortcuts);
+                                        const FieldShortcuts& shortcuts, uint64_t floor = 0);
 
 U128 FromBig(const BigInt& v);
 

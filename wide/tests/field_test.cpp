@@ -220,6 +220,49 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
   }
 }
 
+// A part of a path record search sees the N below it as smaller N of the
+// range: its parts joined are the whole search, and every value it reports
+// is a peak.
+TEST(FieldSearch, PathRecordPartsJoinToTheWholeSearch) {
+  std::mt19937_64 rng(0x9a7);
+  for (int i = 0; i < 30; ++i) {
+    const unsigned bits = 1 + static_cast<unsigned>(rng() % 44);
+    const uint64_t lo = 1 + rng() % (uint64_t{1} << bits);
+    const uint64_t hi = lo + rng() % (i % 5 == 0 ? 400000 : 5000);
+    const unsigned parts = 1 + static_cast<unsigned>(rng() % 9);
+    std::vector<PathRecord> joined;
+    BigInt best = 0;
+    for (unsigned p = 0; p < parts; ++p) {
+      const uint64_t from = lo + (hi - lo + 1) * p / parts;
+      const uint64_t to = lo + (hi - lo + 1) * (p + 1) / parts - 1;
+      if (from > to) continue;
+      FieldOptions options;
+      options.threads = 1 + p % 3;
+      for (const PathRecord& r : PathRecordsOfPart(lo, from, to, options)) {
+        EXPECT_EQ(r.peak, Peak(r.n)) << r.n;
+        if (r.peak > best) {
+          best = r.peak;
+          joined.push_back(r);
+        }
+      }
+    }
+    EXPECT_EQ(joined, PathRecords(lo, hi)) << lo << ".." << hi << " in " << parts;
+  }
+  EXPECT_THROW(PathRecordsOfPart(5, 4, 9), std::invalid_argument);
+  EXPECT_THROW(PathRecordsOfPart(0, 4, 9), std::invalid_argument);
+}
+
+TEST(FieldSearch, OneGlideAndOnePeak) {
+  EXPECT_EQ(Glide(2), 1u);
+  EXPECT_EQ(Glide(27), 96u);
+  EXPECT_EQ(Glide(UINT64_MAX), Follow(UINT64_MAX).glide);
+  EXPECT_EQ(Peak(1), 1);
+  EXPECT_EQ(Peak(27), 9232);
+  EXPECT_EQ(Peak(12327829503), BigInt("20722398914405051728"));
+  EXPECT_EQ(Peak(UINT64_MAX), Follow(UINT64_MAX).peak);
+  EXPECT_THROW(Glide(1), std::invalid_argument);
+}
+
 // A check's figures past 2^64 and up to 2^128 - 1, where values pass 2^128.
 TEST(FieldSearch, CheckPast64BitsMatchesEveryN) {
   const BigInt top = (BigInt(1) << 128) - 1;

@@ -65,6 +65,20 @@ struct PathRecord {
 // is higher than that of every smaller N of lo..hi, ascending.
 std::vector<PathRecord> PathRecords(uint64_t lo, uint64_t hi, const FieldOptions& options = {});
 
+// One part, from..to, of a path record search of floor..hi (1 <= floor <=
+// from <= to): the N of the part whose peak tops every N of floor..N-1,
+// among some others whose peak tops every earlier N this list holds.
+// Joining the parts' lists in order, keeping each N that tops every one
+// kept before it, gives PathRecords(floor, hi) (the first part's list
+// starts it). Each part costs about what its share of one search does.
+std::vector<PathRecord> PathRecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                          const FieldOptions& options = {});
+
+// The glide of n >= 2 (else std::invalid_argument) and the peak of n >= 1,
+// exact: for checking a single answer.
+uint64_t Glide(uint64_t n);
+BigInt Peak(uint64_t n);
+
 // A record search met an N that had not fallen below itself (or, for a
 // peak, reached 1) after the step limit: its record cannot be decided.
 class StepLimitReached : public std::runtime_error {
