@@ -152,6 +152,44 @@ void RecordArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Records<false>)->Name("BM_GlideRecords")->Apply(RecordArgs);
 BENCHMARK(BM_Records<true>)->Name("BM_PathRecords")->Apply(RecordArgs);
 
+// A record search split into parts run one after another, each on every
+// thread, against one run: args: kind (0 glide, 1 path), start (0: from
+// 2, else 2^start), log2 size, parts (1: one run), and for path whether a
+// part counts the N below it (1) or searches its own N alone (0).
+void BM_Parts(benchmark::State& state) {
+  const bool path = state.range(0) != 0;
+  const uint64_t lo = state.range(1) == 0 ? 2 : uint64_t{1} << state.range(1);
+  const uint64_t hi = lo + (uint64_t{1} << state.range(2)) - 1;
+  const auto parts = static_cast<uint64_t>(state.range(3));
+  const bool floor = state.range(4) != 0;
+  auto run = [&] {
+    size_t found = 0;
+    for (uint64_t p = 0; p < parts; ++p) {
+      const uint64_t from = lo + (hi - lo + 1) / parts * p;
+      const uint64_t to = p + 1 == parts ? hi : from + (hi - lo + 1) / parts - 1;
+      if (!path) {
+        found += GlideRecords(from, to).size();
+      } else {
+        found += (floor ? PathRecordsOfPart(lo, from, to) : PathRecords(from, to)).size();
+      }
+    }
+    return found;
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(run());
+  SetRate(state, static_cast<double>(hi - lo + 1));
+}
+BENCHMARK(BM_Parts)
+    ->ArgNames({"path", "at", "size", "parts", "floor"})
+    ->Args({0, 32, 33, 1, 1})
+    ->Args({0, 32, 33, 16, 1})
+    ->Args({1, 32, 33, 1, 1})
+    ->Args({1, 32, 33, 16, 1})
+    ->Args({1, 32, 33, 16, 0})
+    ->Args({1, 0, 32, 1, 1})
+    ->Args({1, 0, 32, 16, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // From 1 to 10^10 on every thread, with the public defaults.
 void BM_TenBillion(benchmark::State& state) {
   const uint64_t hi = 10000000000;
