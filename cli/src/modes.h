@@ -34,5 +34,8 @@ int RunSequence(const Invocation& call);   // mode_sequence.cpp
 int RunWide(const Invocation& call);       // mode_wide.cpp
 int RunRecords(const Invocation& call);    // mode_wide.cpp
 int RunMerge(const Invocation& call);      // mode_merge.cpp
+int RunPathRecords(const Invocation& call);   // mode_field.cpp
+int RunGlideRecords(const Invocation& call);  // mode_field.cpp
+int RunVerify(const Invocation& call);        // mode_field.cpp
 
 }  // namespace hailstone::cli
