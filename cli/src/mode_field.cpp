@@ -2,10 +2,8 @@
 // shard) and --verify (bounds up to 2^128 - 1).
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "big_decimal.h"
-#include "hailstone/decimal.h"
 #include "hailstone/field.h"
 #include "hailstone/shard.h"
 #include "modes.h"
@@ -18,26 +16,7 @@ namespace {
 
 int RunRecordKind(const Invocation& call, shard::Kind kind, uint64_t least) {
   shard::Span whole;
-  const std::string range = "from " + std::to_string(least) + " to 18446744073709551615";
-  for (auto [text, bound] :
-       {std::pair{call.operands[0], &whole.first}, std::pair{call.operands[1], &whole.last}}) {
-    if (!TryParseDecimalIn(text, least, UINT64_MAX, *bound)) {
-      Complain(Quote(text) + " is not a whole number " + range + "; " + ModeName(*call.mode) +
-               " needs LOW and HIGH " + range);
-      return kUsage;
-    }
-  }
-  if (whole.first > whole.last) {
-    Complain("LOW " + std::to_string(whole.first) + " is greater than HIGH " +
-             std::to_string(whole.last) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
-    return kUsage;
-  }
-  if (call.sharded && call.count - 1 > whole.last - whole.first) {
-    Complain("--shard " + std::to_string(call.part) + '/' + std::to_string(call.count) +
-             ": more parts than the " + std::to_string(whole.last - whole.first + 1) + " N from " +
-             std::to_string(whole.first) + " to " + std::to_string(whole.last));
-    return kUsage;
-  }
+  if (!ReadRange(call, least, whole)) return kUsage;
   if (call.check) return kOk;
 
   ProgressLine progress;

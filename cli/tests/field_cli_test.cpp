@@ -70,7 +70,7 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
     std::string errPart;
   } cases[] = {
       {{"--glide-records", "1", "5"},
-       "'1' is not a whole number from 2 to 18446744073709551615; --glide-records needs"},
+       "'1' is not a whole number from 2 to 18446744073709551615"},
       {{"--path-records", "0", "5"}, "'0' is not a whole number from 1 to 18446744073709551615"},
       {{"--path-records", "9", "5"}, "LOW 9 is greater than HIGH 5; --path-records needs LOW <= HIGH"},
       {{"--glide-records", "2", "18446744073709551616"}, "'18446744073709551616' is not"},

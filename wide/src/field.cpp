@@ -399,6 +399,18 @@ U128 RuleStart(const U128& least, unsigned q, unsigned b, unsigned d, const U128
   return start > ToBig(hi) ? U128{0} : FromBig(start);
 }
 
+// Appends, in order, each record of the pieces whose value beats every
+// record already there.
+template <class Record, class Value>
+void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
+                std::vector<Record>& records) {
+  for (const std::vector<Record>& piece : pieces) {
+    for (const Record& r : piece) {
+      if (records.empty() || value(records.back()) < value(r)) records.push_back(r);
+    }
+  }
+}
+
 }  // namespace
 
 // Which N the check follows. Each rule names, for the N it leaves out, a
@@ -543,15 +555,7 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
         [&](const U128& n, bool) { follow(n, Jumped{n, 0, n}); });
   });
   std::vector<GlideRecord> records;
-  uint64_t best = 0;
-  for (const std::vector<GlideRecord>& piece : local) {
-    for (const GlideRecord& r : piece) {
-      if (r.glide > best) {
-        best = r.glide;
-        records.push_back(r);
-      }
-    }
-  }
+  KeepRising(local, [](const GlideRecord& r) { return r.glide; }, records);
   return records;
 }
 
@@ -636,15 +640,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
         },
         [&](const U128& n, bool) { follow(n, Jumped{n, 0, n}); });
   });
-  BigInt best = records.empty() ? BigInt(0) : records.back().peak;
-  for (const std::vector<PathRecord>& piece : local) {
-    for (const PathRecord& r : piece) {
-      if (r.peak > best) {
-        best = r.peak;
-        records.push_back(r);
-      }
-    }
-  }
+  KeepRising(local, [](const PathRecord& r) { return r.peak; }, records);
   return records;
 }
 

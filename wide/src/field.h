@@ -74,6 +74,27 @@ inline const U128 kMaxTripled = (~U128{0} - 1) / 3;
 
 enum class Stop { kBelow, kLimit, kOverflow };
 
+// All the halvings of an even v >= n at once. They fall steadily, so the
+// first value below n is among them exactly when the last one is: then v
+// becomes it, stop says whether the glide passed limit, and the walk ends
+// (true).
+inline bool Halve(const U128& n, U128& v, uint64_t& steps, uint64_t limit, Stop& stop) {
+  const unsigned zeros = TrailingZeros(v);
+  const U128 odd = v >> zeros;
+  if (odd >= n) {
+    v = odd;
+    steps += zeros;
+    return false;
+  }
+  // v >> t < n from t = width(v) - width(n) + 1 on, and maybe at one less.
+  const unsigned d = BitWidth(v) - BitWidth(n);
+  const unsigned t = (v >> d) >= n ? d + 1 : d;
+  v >>= t;
+  steps += t;
+  stop = steps > limit ? Stop::kLimit : Stop::kBelow;
+  return true;
+}
+
 // Follows v, a value of n's trajectory `steps` steps on and not below n,
 // to the first value below n: v becomes it and steps its glide. With
 // kHigh, high takes the largest 3v+1 met (the only values that can top
@@ -81,24 +102,10 @@ enum class Stop { kBelow, kLimit, kOverflow };
 // 2^128; kLimit means the glide is longer than limit.
 template <bool kHigh>
 inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint64_t limit) {
+  Stop stop = Stop::kBelow;
   for (;;) {
     if ((Low64(v) & 1) == 0) {
-      // The halvings come all at once; they fall steadily, so the first
-      // value below n is among them exactly when the last one is.
-      const unsigned zeros = TrailingZeros(v);
-      const U128 odd = v >> zeros;
-      if (odd < n) {
-        // v >> t < n from t = width(v) - width(n) + 1 on, and maybe at
-        // one less.
-        const unsigned d = BitWidth(v) - BitWidth(n);
-        const unsigned t = (v >> d) >= n ? d + 1 : d;
-        if (steps + t > limit) return Stop::kLimit;
-        v >>= t;
-        steps += t;
-        return Stop::kBelow;
-      }
-      v = odd;
-      steps += zeros;
+      if (Halve(n, v, steps, limit, stop)) return stop;
     }
     if (steps >= limit) return Stop::kLimit;
     if (v > kMaxTripled) return Stop::kOverflow;
@@ -152,18 +159,8 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
           if (v > high) high = v;
         }
       }
-      const unsigned zeros = TrailingZeros(v);
-      const U128 odd = v >> zeros;
-      if (odd < n) {
-        const unsigned d = BitWidth(v) - BitWidth(n);
-        const unsigned t = (v >> d) >= n ? d + 1 : d;
-        if (steps + t > limit) return Stop::kLimit;
-        v >>= t;
-        steps += t;
-        return Stop::kBelow;
-      }
-      v = odd;
-      steps += zeros;
+      Stop stop = Stop::kBelow;
+      if (Halve(n, v, steps, limit, stop)) return stop;
       continue;
     }
     v = a * kPow3[c] + (s.end >> 5);
