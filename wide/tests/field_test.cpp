@@ -12,8 +12,8 @@
 #include "field.h"
 #include "hailstone/field.h"
 
-#ifndef HAILSTONE_WIDE_RECORDS_LIMIT
-#define HAILSTONE_WIDE_RECORDS_LIMIT 10000000
+#ifndef HAILSTONE_FIELD_LIMIT
+#define HAILSTONE_FIELD_LIMIT 10000000
 #endif
 
 namespace hailstone::wide {
@@ -22,7 +22,7 @@ namespace {
 using detail::FieldShortcuts;
 using detail::U128;
 
-constexpr uint64_t kRecordsLimit = HAILSTONE_WIDE_RECORDS_LIMIT;
+constexpr uint64_t kRecordsLimit = HAILSTONE_FIELD_LIMIT;
 
 std::vector<std::vector<std::string>> Lines(const std::string& path) {
   std::ifstream in(path);
