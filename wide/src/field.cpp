@@ -144,9 +144,9 @@ const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads) {
 }
 
 unsigned DefaultSieveBits(const U128& count) {
-  // Building costs about as much as checking 2^k / 8 N of a range on one
-  // thread; past 2^28 (40 MB of table) a larger sieve saves little more.
-  const int bits = static_cast<int>(BitWidth(count)) - 6;
+  // Building the table costs about as much as checking 32 * 2^k N (2^28:
+  // 0.6 s on 15 threads, 40 MB), and past 2^28 a larger one saves little.
+  const int bits = static_cast<int>(BitWidth(count)) - 10;
   return static_cast<unsigned>(std::clamp(bits, 12, 28));
 }
 
