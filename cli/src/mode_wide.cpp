@@ -16,25 +16,7 @@ namespace {
 
 int Run(const Invocation& call, shard::Kind kind) {
   shard::Span whole;
-  for (auto [text, bound] :
-       {std::pair{call.operands[0], &whole.first}, std::pair{call.operands[1], &whole.last}}) {
-    if (!TryParseDecimalIn(text, 1, UINT64_MAX, *bound)) {
-      Complain(Quote(text) + " is not a whole number from 1 to 18446744073709551615");
-      return kUsage;
-    }
-  }
-  if (whole.first > whole.last) {
-    Complain("LOW " + std::to_string(whole.first) + " is greater than HIGH " +
-             std::to_string(whole.last) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
-    return kUsage;
-  }
-  // Every part holds at least one N, so a part's line always has an answer.
-  if (call.sharded && call.count - 1 > whole.last - whole.first) {
-    Complain("--shard " + std::to_string(call.part) + '/' + std::to_string(call.count) +
-             ": more parts than the " + std::to_string(whole.last - whole.first + 1) + " N from " +
-             std::to_string(whole.first) + " to " + std::to_string(whole.last));
-    return kUsage;
-  }
+  if (!ReadRange(call, 1, whole)) return kUsage;
   if (call.check) return kOk;
 
   ProgressLine progress;
@@ -56,6 +38,30 @@ int Run(const Invocation& call, shard::Kind kind) {
 }
 
 }  // namespace
+
+bool ReadRange(const Invocation& call, uint64_t least, shard::Span& whole) {
+  for (auto [text, bound] :
+       {std::pair{call.operands[0], &whole.first}, std::pair{call.operands[1], &whole.last}}) {
+    if (!TryParseDecimalIn(text, least, UINT64_MAX, *bound)) {
+      Complain(Quote(text) + " is not a whole number from " + std::to_string(least) +
+               " to 18446744073709551615");
+      return false;
+    }
+  }
+  if (whole.first > whole.last) {
+    Complain("LOW " + std::to_string(whole.first) + " is greater than HIGH " +
+             std::to_string(whole.last) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
+    return false;
+  }
+  // Every part holds at least one N, so a part's line always has an answer.
+  if (call.sharded && call.count - 1 > whole.last - whole.first) {
+    Complain("--shard " + std::to_string(call.part) + '/' + std::to_string(call.count) +
+             ": more parts than the " + std::to_string(whole.last - whole.first + 1) + " N from " +
+             std::to_string(whole.first) + " to " + std::to_string(whole.last));
+    return false;
+  }
+  return true;
+}
 
 int RunWide(const Invocation& call) { return Run(call, shard::Kind::kWide); }
 

@@ -23,6 +23,15 @@ constexpr ModeSpec kModes[] = {
      true, RunWide},
     {"--records", "print \"N L\" for each N of LOW..HIGH whose L beats every smaller N there", Two,
      "needs two bounds, LOW and HIGH", true, RunRecords},
+    {"--path-records",
+     "print \"N PEAK\" for each N of LOW..HIGH whose highest value beats every smaller N's", Two,
+     "needs two bounds, LOW and HIGH", true, RunPathRecords},
+    {"--glide-records",
+     "print \"N GLIDE\" for each N of LOW..HIGH whose steps to a value below N beat every "
+     "smaller N's",
+     Two, "needs two bounds, LOW and HIGH", true, RunGlideRecords},
+    {"--verify", "check that every N of LOW..HIGH falls below itself", Two,
+     "needs two bounds, LOW and HIGH", false, RunVerify},
     {"--merge", "join shard lines into the answer of the whole range", Any, "", false, RunMerge},
 };
 

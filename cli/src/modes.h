@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "command_line.h"
 #include "hailstone/search_command.h"
+#include "hailstone/shard.h"
 
 namespace hailstone::cli {
 
@@ -31,8 +33,14 @@ int RunSearch(const Invocation& call);     // mode_search.cpp: LOW HIGH, or the 
 int RunFilter(const SearchOptions& base);  // mode_filter.cpp: "i j" lines from stdin
 int RunLength(const Invocation& call);     // mode_length.cpp
 int RunSequence(const Invocation& call);   // mode_sequence.cpp
+// mode_wide.cpp: LOW and HIGH from least to 2^64 - 1, in order, with room
+// for every part of --shard; false, said on standard error, if not.
+bool ReadRange(const Invocation& call, uint64_t least, shard::Span& whole);
 int RunWide(const Invocation& call);       // mode_wide.cpp
 int RunRecords(const Invocation& call);    // mode_wide.cpp
 int RunMerge(const Invocation& call);      // mode_merge.cpp
+int RunPathRecords(const Invocation& call);   // mode_field.cpp
+int RunGlideRecords(const Invocation& call);  // mode_field.cpp
+int RunVerify(const Invocation& call);        // mode_field.cpp
 
 }  // namespace hailstone::cli

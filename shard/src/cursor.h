@@ -40,6 +40,16 @@ class Cursor {
     return true;
   }
 
+  // Decimal of any size: no sign, no leading zero.
+  bool Digits(std::string_view& digits) {
+    size_t count = 0;
+    while (count < rest_.size() && rest_[count] >= '0' && rest_[count] <= '9') ++count;
+    if (count == 0 || (count > 1 && rest_[0] == '0')) return false;
+    digits = rest_.substr(0, count);
+    rest_.remove_prefix(count);
+    return true;
+  }
+
   bool Length(uint32_t& value) {
     uint64_t wide = 0;
     if (!Number(wide) || wide > UINT32_MAX) return false;

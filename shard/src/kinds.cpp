@@ -166,11 +166,181 @@ std::string JoinRecords(Span, const std::vector<const ShardResult*>& parts) {
   return FormatRecords(records);
 }
 
-constexpr std::array<KindRules, 2> kKinds = {{
+// --- glide: every N whose glide is longer than that of each smaller N ---
+
+wide::FieldOptions FieldOptionsOf(const wide::WideOptions& options) {
+  wide::FieldOptions field;
+  field.threads = options.threads;
+  field.progress = options.progress;
+  return field;
+}
+
+void SearchGlide(ShardResult& r, const wide::WideOptions& options) {
+  r.glides = wide::GlideRecords(r.piece.first, r.piece.last, FieldOptionsOf(options));
+}
+
+std::string GlideText(const wide::GlideRecord& record) {
+  return std::to_string(record.n) + ':' + std::to_string(record.glide);
+}
+
+std::string PathText(const wide::PathRecord& record) {
+  return std::to_string(record.n) + ':' + record.peak.str();
+}
+
+template <class Record, class Text>
+void WriteList(const std::vector<Record>& list, Text text, std::string& body) {
+  body += " records ";
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (k > 0) body += ',';
+    body += text(list[k]);
+  }
+}
+
+void WriteGlide(const ShardResult& r, std::string& body) { WriteList(r.glides, GlideText, body); }
+
+bool ReadGlide(Cursor& cursor, ShardResult& r) {
+  if (!cursor.Take(" records ")) return false;
+  do {
+    wide::GlideRecord record;
+    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Number(record.glide)) {
+      return false;
+    }
+    r.glides.push_back(record);
+  } while (cursor.Take(","));
+  return true;
+}
+
+// Records start at the part's first N (it beats every earlier N of the
+// list, there being none) and rise in N and in value, each value at least
+// `least`.
+template <class Record, class Value>
+bool CheckList(const ShardResult& r, const std::vector<Record>& list, Value value,
+               std::string& error) {
+  if (list.empty() || list.front().n != r.piece.first) {
+    return Fail(error,
+                "records do not start at the part's first N " + std::to_string(r.piece.first));
+  }
+  for (size_t k = 0; k < list.size(); ++k) {
+    if (list[k].n > r.piece.last ||
+        (k > 0 && (list[k].n <= list[k - 1].n || !(value(list[k - 1]) < value(list[k]))))) {
+      return Fail(error, "records are not ascending within the part " + SpanText(r.piece));
+    }
+  }
+  return true;
+}
+
+bool CheckGlideShape(const ShardResult& r, std::string& error) {
+  if (r.whole.first < 2) return Fail(error, "glide records start at N=2 or later");
+  return CheckList(r, r.glides, [](const wide::GlideRecord& g) { return g.glide; }, error) &&
+         std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
+           return g.glide >= 1 || Fail(error, "a glide is at least 1");
+         });
+}
+
+bool CheckGlideClaims(const ShardResult& r, std::string& error) {
+  return std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
+    const uint64_t actual = wide::Glide(g.n);
+    return actual == g.glide || Fail(error, "N=" + std::to_string(g.n) + " has glide " +
+                                                std::to_string(actual) + ", not " +
+                                                std::to_string(g.glide));
+  });
+}
+
+template <class Record, class Text>
+std::string ListDifference(const std::vector<Record>& a, const std::vector<Record>& b, Text text) {
+  const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto item = [&](auto at, const std::vector<Record>& list) {
+    return at == list.end() ? std::string("none") : text(*at);
+  };
+  return std::to_string(a.size()) + " records against " + std::to_string(b.size()) +
+         ", first difference " + item(first.first, a) + " against " + item(first.second, b);
+}
+
+std::string GlideDifference(const ShardResult& a, const ShardResult& b) {
+  return ListDifference(a.glides, b.glides, GlideText);
+}
+
+std::string JoinGlide(Span, const std::vector<const ShardResult*>& parts) {
+  std::vector<wide::GlideRecord> records;
+  uint64_t longest = 0;
+  for (const ShardResult* part : parts) {
+    for (const wide::GlideRecord& record : part->glides) {
+      if (record.glide > longest) {
+        records.push_back(record);
+        longest = record.glide;
+      }
+    }
+  }
+  return FormatGlideRecords(records);
+}
+
+// --- path: every N whose peak is higher than that of each smaller N ---
+
+void SearchPath(ShardResult& r, const wide::WideOptions& options) {
+  // The N below the part count as smaller N: a part's list is short and
+  // costs its share of one search.
+  r.paths = wide::PathRecordsOfPart(r.whole.first, r.piece.first, r.piece.last,
+                                    FieldOptionsOf(options));
+}
+
+void WritePath(const ShardResult& r, std::string& body) { WriteList(r.paths, PathText, body); }
+
+bool ReadPath(Cursor& cursor, ShardResult& r) {
+  if (!cursor.Take(" records ")) return false;
+  do {
+    wide::PathRecord record;
+    std::string_view digits;
+    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Digits(digits)) return false;
+    record.peak = wide::BigInt(std::string(digits));
+    r.paths.push_back(record);
+  } while (cursor.Take(","));
+  return true;
+}
+
+bool CheckPathShape(const ShardResult& r, std::string& error) {
+  return CheckList(r, r.paths, [](const wide::PathRecord& p) { return p.peak; }, error) &&
+         std::all_of(r.paths.begin(), r.paths.end(), [&](const wide::PathRecord& p) {
+           return p.peak >= p.n || Fail(error, "a peak is never below its N");
+         });
+}
+
+bool CheckPathClaims(const ShardResult& r, std::string& error) {
+  return std::all_of(r.paths.begin(), r.paths.end(), [&](const wide::PathRecord& p) {
+    const wide::BigInt actual = wide::Peak(p.n);
+    return actual == p.peak || Fail(error, "N=" + std::to_string(p.n) + " has peak " +
+                                               actual.str() + ", not " + p.peak.str());
+  });
+}
+
+std::string PathDifference(const ShardResult& a, const ShardResult& b) {
+  return ListDifference(a.paths, b.paths, PathText);
+}
+
+std::string JoinPath(Span, const std::vector<const ShardResult*>& parts) {
+  // Each part's list holds every N of it that tops all smaller N of the
+  // range; of the others none tops the records before it.
+  std::vector<wide::PathRecord> records;
+  wide::BigInt highest = 0;
+  for (const ShardResult* part : parts) {
+    for (const wide::PathRecord& record : part->paths) {
+      if (record.peak > highest) {
+        records.push_back(record);
+        highest = record.peak;
+      }
+    }
+  }
+  return FormatPathRecords(records);
+}
+
+constexpr std::array<KindRules, 4> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
      WideDifference, JoinWide},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
      CheckRecordsClaims, RecordsDifference, JoinRecords},
+    {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
+     GlideDifference, JoinGlide},
+    {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
+     PathDifference, JoinPath},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -25,4 +25,45 @@ std::string FormatRecords(const std::vector<wide::Record>& records) {
   return text;
 }
 
+std::string FormatGlideRecords(const std::vector<wide::GlideRecord>& records) {
+  std::string text;
+  for (const wide::GlideRecord& record : records) {
+    text += std::to_string(record.n);
+    text += ' ';
+    text += std::to_string(record.glide);
+    text += '\n';
+  }
+  return text;
+}
+
+namespace {
+
+// Boost's own conversion, inlined here, sets off a false -Wrestrict in
+// GCC 12: the digits in pieces of 18 instead.
+std::string Decimal(wide::BigInt v) {
+  constexpr uint64_t kPiece = 1000000000000000000u;
+  std::vector<uint64_t> pieces;
+  do {
+    pieces.push_back(static_cast<uint64_t>(v % kPiece));
+    v /= kPiece;
+  } while (v != 0);
+  std::string text = std::to_string(pieces.back());
+  for (size_t k = pieces.size() - 1; k-- > 0;) {
+    const std::string digits = std::to_string(pieces[k]);
+    text.append(18 - digits.size(), '0');
+    text += digits;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FormatPathRecords(const std::vector<wide::PathRecord>& records) {
+  std::string text;
+  for (const wide::PathRecord& record : records) {
+    text += std::to_string(record.n) + ' ' + Decimal(record.peak) + '\n';
+  }
+  return text;
+}
+
 }  // namespace hailstone::shard

@@ -306,9 +306,17 @@ std::vector<SourceLine> ShardLines(Kind kind, Span whole, uint64_t count) {
 }
 
 std::string Unsharded(Kind kind, Span whole) {
-  return kind == Kind::kWide
-             ? FormatWideLine(whole, wide::WideSearch(whole.first, whole.last, OneThread())) + '\n'
-             : FormatRecords(wide::Records(whole.first, whole.last, OneThread()));
+  switch (kind) {
+    case Kind::kWide:
+      return FormatWideLine(whole, wide::WideSearch(whole.first, whole.last, OneThread())) + '\n';
+    case Kind::kRecords:
+      return FormatRecords(wide::Records(whole.first, whole.last, OneThread()));
+    case Kind::kGlide:
+      return FormatGlideRecords(wide::GlideRecords(whole.first, whole.last));
+    case Kind::kPath:
+      return FormatPathRecords(wide::PathRecords(whole.first, whole.last));
+  }
+  return {};
 }
 
 TEST(ShardMerge, AllPartsInAnyOrderGiveTheUnshardedAnswer) {
@@ -319,7 +327,8 @@ TEST(ShardMerge, AllPartsInAnyOrderGiveTheUnshardedAnswer) {
     const uint64_t first = count % 8 == 0 ? kMax - size + 1 - random() % 1000
                                           : 1 + random() % (uint64_t{1} << (random() % 40));
     const Span whole{first, first + size - 1};
-    for (Kind kind : {Kind::kWide, Kind::kRecords}) {
+    for (Kind kind : {Kind::kWide, Kind::kRecords, Kind::kGlide, Kind::kPath}) {
+      if (kind == Kind::kGlide && whole.first < 2) continue;
       std::vector<SourceLine> lines = ShardLines(kind, whole, count);
       std::shuffle(lines.begin(), lines.end(), random);
       lines.insert(lines.begin() + static_cast<long>(random() % lines.size()), {"blank:1", " \r"});
@@ -459,6 +468,49 @@ TEST(ShardMerge, RecordClaimsAreRecomputed) {
   EXPECT_FALSE(merged.ok);
   EXPECT_NE(merged.error.find("shard-1:1: N=97 has cycle length 119, not 118"), std::string::npos)
       << merged.error;
+}
+
+TEST(ShardMerge, GlideAndPeakClaimsAreRecomputed) {
+  // Well-formed lines with a good check, one answer altered.
+  std::vector<SourceLine> lines = ShardLines(Kind::kGlide, {2, 1000}, 2);
+  ShardResult result;
+  std::string error;
+  ASSERT_TRUE(ParseShard(lines[1].text, result, error)) << error;
+  result.glides.back().glide -= 1;
+  lines[1].text = FormatShard(result);
+  MergeOutcome merged = Merge(lines);
+  EXPECT_FALSE(merged.ok);
+  EXPECT_NE(merged.error.find("shard-1:1: N=703 has glide 132, not 131"), std::string::npos)
+      << merged.error;
+  lines = ShardLines(Kind::kPath, {1, 1000}, 2);
+  ASSERT_TRUE(ParseShard(lines[1].text, result, error)) << error;
+  result.paths.back().peak += 1;
+  lines[1].text = FormatShard(result);
+  merged = Merge(lines);
+  EXPECT_FALSE(merged.ok);
+  EXPECT_NE(merged.error.find("N=703 has peak 250504, not 250505"), std::string::npos)
+      << merged.error;
+}
+
+TEST(Shard, GlideAndPathLinesReadBackAndCatchDamage) {
+  const std::vector<ShardResult> results = {
+      SearchShard(Kind::kGlide, {2, 5000}, 1, 3),
+      SearchShard(Kind::kPath, {1, 5000}, 2, 3),
+      SearchShard(Kind::kPath, {kMax - 3000, kMax}, 1, 2),
+  };
+  for (const ShardResult& result : results) {
+    const std::string line = FormatShard(result);
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(line, back, error)) << line << ": " << error;
+    EXPECT_EQ(back, result) << line;
+    for (size_t at = 0; at < line.size(); at += 3) {
+      std::string altered = line;
+      altered[at] = altered[at] == '7' ? '8' : '7';
+      EXPECT_FALSE(ParseShard(altered, back, error)) << altered;
+    }
+  }
+  EXPECT_THROW(SearchShard(Kind::kGlide, {1, 100}, 0, 2), std::invalid_argument);
 }
 
 TEST(Shard, CheckingOneLineNamesItsSearchAndPart) {

@@ -6,6 +6,8 @@
 //   hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at 704623 check ...
 //   hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none check ...
 //   hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,25:24,27:112 check ...
+//   hailstone-shard 1 glide 2..1000 part 1/2 501..1000 records 501:1,503:13,...,703:132 check ...
+//   hailstone-shard 1 path 1..1000 part 1/2 501..1000 records 501:1504,...,703:250504 check ...
 // The check is a CRC-32 of everything before " check ", so a line that was
 // cut or edited by accident is caught; it proves nothing about who wrote it.
 #pragma once
@@ -16,13 +18,14 @@
 #include <vector>
 
 #include "hailstone/shard_output.h"
+#include "hailstone/field.h"
 #include "hailstone/wide.h"
 
 namespace hailstone::shard {
 
 // A new kind of search is a value here, the fields its answer needs in
 // ShardResult, and one row of rules in src/kinds.cpp.
-enum class Kind { kWide, kRecords };
+enum class Kind { kWide, kRecords, kGlide, kPath };
 
 // An inclusive range of N, first <= last.
 struct Span {
@@ -52,6 +55,11 @@ struct ShardResult {
   // it); largest 0, written "none", when piece holds no such N.
   wide::WideResult best;
   std::vector<wide::Record> records;  // kRecords: records of piece alone
+  std::vector<wide::GlideRecord> glides;  // kGlide: glide records of piece alone
+  // kPath: the N of piece whose peak tops every smaller N of whole, and
+  // maybe some that top only the earlier ones of this list
+  // (wide::PathRecordsOfPart).
+  std::vector<wide::PathRecord> paths;
   friend bool operator==(const ShardResult&, const ShardResult&) = default;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hailstone/field.h"
 #include "hailstone/wide.h"
 
 namespace hailstone::shard {
@@ -18,5 +19,10 @@ std::string FormatWideLine(Span whole, const wide::WideResult& best);
 
 // "<n> <length>" for each record, one per line, each with a line break.
 std::string FormatRecords(const std::vector<wide::Record>& records);
+
+// "<n> <glide>" and "<n> <peak>" for each record, one per line, each with
+// a line break.
+std::string FormatGlideRecords(const std::vector<wide::GlideRecord>& records);
+std::string FormatPathRecords(const std::vector<wide::PathRecord>& records);
 
 }  // namespace hailstone::shard

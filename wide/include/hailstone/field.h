@@ -1,0 +1,93 @@
+// The other questions asked of a range besides delay records: does every N
+// fall below itself (a convergence check), and which N set records for the
+// highest value on the way (path records) or for the steps until the first
+// value below N (glide records). Steps count 3n+1 and n/2 one each; values
+// are exact however high they go.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "hailstone/wide.h"
+
+namespace hailstone::wide {
+
+// After this many steps without a value below its start, an N is handed to
+// a person instead of being followed further. No such N is known: every N
+// below 2^68 falls below itself within a few thousand steps.
+inline constexpr uint64_t kDefaultStepLimit = 1000000;
+
+struct FieldOptions {
+  unsigned threads = 0;  // 0: every hardware thread
+  uint64_t stepLimit = kDefaultStepLimit;
+  // On the calling thread, now and then, and once at the end with done ==
+  // total; only where the range's size fits in 64 bits.
+  std::function<void(uint64_t done, uint64_t total)> progress;
+};
+
+struct VerifyResult {
+  // N followed step by step: those no proven rule showed to fall (or to
+  // depend on a smaller N of the range that does).
+  BigInt followed;
+  // Highest value any N of the range meets before its first value below
+  // itself (1 for N = 1, which is where every trajectory ends).
+  BigInt highest;
+  // N that had not fallen below themselves after stepLimit steps, ascending:
+  // each is for a person to look at. Empty in every known case.
+  std::vector<BigInt> candidates;
+  unsigned sieveBits = 0;  // the 2^k residue sieve used (0: none)
+};
+
+// Checks every N of lo..hi, 1 <= lo <= hi <= 2^128 - 1 (else
+// std::invalid_argument). Together with every N below lo reaching 1, an
+// empty candidate list shows that every N of the range does.
+VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& options = {});
+
+struct GlideRecord {
+  uint64_t n = 0;
+  uint64_t glide = 0;  // steps to the first value below n
+  friend bool operator==(const GlideRecord&, const GlideRecord&) = default;
+};
+
+// Every N of lo..hi (2 <= lo <= hi, else std::invalid_argument) whose
+// glide is longer than that of every smaller N of lo..hi, ascending.
+std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptions& options = {});
+
+struct PathRecord {
+  uint64_t n = 0;
+  BigInt peak;  // highest value from n down to 1, n included
+  friend bool operator==(const PathRecord&, const PathRecord&) = default;
+};
+
+// Every N of lo..hi (1 <= lo <= hi, else std::invalid_argument) whose peak
+// is higher than that of every smaller N of lo..hi, ascending.
+std::vector<PathRecord> PathRecords(uint64_t lo, uint64_t hi, const FieldOptions& options = {});
+
+// One part, from..to, of a path record search of floor..hi (1 <= floor <=
+// from <= to): the N of the part whose peak tops every N of floor..N-1,
+// among some others whose peak tops every earlier N this list holds.
+// Joining the parts' lists in order, keeping each N that tops every one
+// kept before it, gives PathRecords(floor, hi) (the first part's list
+// starts it). Each part costs about what its share of one search does.
+std::vector<PathRecord> PathRecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                          const FieldOptions& options = {});
+
+// The glide of n >= 2 (else std::invalid_argument) and the peak of n >= 1,
+// exact: for checking a single answer.
+uint64_t Glide(uint64_t n);
+BigInt Peak(uint64_t n);
+
+// A record search met an N that had not fallen below itself (or, for a
+// peak, reached 1) after the step limit: its record cannot be decided.
+class StepLimitReached : public std::runtime_error {
+ public:
+  StepLimitReached(uint64_t n, uint64_t limit);
+  uint64_t n() const { return n_; }
+
+ private:
+  uint64_t n_;
+};
+
+}  // namespace hailstone::wide

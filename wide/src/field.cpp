@@ -1,0 +1,740 @@
+#include "field.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "hailstone/pieces.h"
+
+namespace hailstone::wide {
+
+StepLimitReached::StepLimitReached(uint64_t n, uint64_t limit)
+    : std::runtime_error(std::to_string(n) + " has not fallen below itself after " +
+                         std::to_string(limit) + " steps"),
+      n_(n) {}
+
+namespace detail {
+
+U128 FromBig(const BigInt& v) {
+  const BigInt mask = (BigInt(1) << 64) - 1;
+  return (U128{static_cast<uint64_t>((v >> 64) & mask)} << 64) |
+         U128{static_cast<uint64_t>(v & mask)};
+}
+
+namespace {
+
+unsigned ThreadCount(unsigned requested) {
+  return requested != 0 ? requested : hailstone::HardwareThreads();
+}
+
+// Runs body(slot) once for each slot 0 .. count - 1 on the engine's kept
+// threads, the calling thread among them; the slots share out the work
+// themselves, so a slot that starts late finds less or nothing left.
+template <class Body>
+void OnWorkers(unsigned count, Body&& body) {
+  const hailstone::Pieces slots(0, count - 1, count, {1, 1});
+  hailstone::RunPieces(
+      slots, [&](uint64_t slot, uint64_t, uint64_t) { body(static_cast<unsigned>(slot)); });
+}
+
+uint64_t Pow3(unsigned c) {
+  uint64_t p = 1;
+  for (unsigned i = 0; i < c; ++i) p *= 3;
+  return p;
+}
+
+struct SievePart {
+  std::vector<uint32_t> survivors;
+  std::vector<uint64_t> jump;
+  uint64_t longest = 0;
+  uint64_t aSafe = 1;
+};
+
+// Residues from..to-1 of a 2^bits sieve; see ConvergenceSieve.
+void SieveResidues(unsigned bits, uint64_t from, uint64_t to, SievePart& part) {
+  const int64_t whole = int64_t{1} << bits;
+  for (uint64_t r = from; r < to; ++r) {
+    uint64_t v = r;
+    unsigned c = 0;
+    bool lastOdd = false;
+    bool falls = false;
+    for (unsigned i = 1; i <= bits; ++i) {
+      lastOdd = (v & 1) != 0;
+      if (lastOdd) {
+        v = (3 * v + 1) / 2;
+        ++c;
+      } else {
+        v /= 2;
+      }
+      // T^i(N) - N = a * slope + (T^i(r) - r): every term below 2^52.
+      const int64_t slope = static_cast<int64_t>(Pow3(c) << (bits - i)) - whole;
+      const int64_t gap = static_cast<int64_t>(v) - static_cast<int64_t>(r);
+      if (slope < 0) {
+        // Below N for a > gap / -slope.
+        if (gap >= 0) part.aSafe = std::max(part.aSafe, static_cast<uint64_t>(gap / -slope) + 1);
+        part.longest = std::max<uint64_t>(part.longest, i + c);
+        falls = true;
+        break;
+      }
+      // Not below N once a * slope >= -gap.
+      if (gap < 0) {
+        part.aSafe = std::max(part.aSafe, static_cast<uint64_t>((-gap + slope - 1) / slope));
+      }
+    }
+    if (!falls) {
+      part.survivors.push_back(static_cast<uint32_t>(r));
+      part.jump.push_back(v << 7 | uint64_t{lastOdd} << 6 | c);
+    }
+  }
+}
+
+}  // namespace
+
+const std::vector<WalkStride>& GetWalkStrides() {
+  static const std::vector<WalkStride> strides = [] {
+    std::vector<WalkStride> table(size_t{1} << kWalkStrideBits);
+    for (uint32_t r = 0; r < table.size(); ++r) {
+      uint64_t v = r;
+      unsigned c = 0;
+      uint64_t minSlope = UINT64_MAX;
+      for (unsigned i = 1; i <= kWalkStrideBits; ++i) {
+        if ((v & 1) != 0) {
+          v = (3 * v + 1) / 2;
+          ++c;
+        } else {
+          v /= 2;
+        }
+        minSlope = std::min(minSlope, Pow3(c) << (kWalkStrideBits - i));
+      }
+      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope)};
+    }
+    return table;
+  }();
+  return strides;
+}
+
+ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
+  if (bits < 1 || bits > kMaxConvergenceBits)
+    throw std::invalid_argument("sieve size out of range");
+  const uint64_t size = uint64_t{1} << bits;
+  const unsigned count =
+      static_cast<unsigned>(std::min<uint64_t>(ThreadCount(threads), size >> 10 | 1));
+  const uint64_t partSize = (size + 63 * count - 1) / (64 * count);
+  const uint64_t parts = (size + partSize - 1) / partSize;
+  std::vector<SievePart> results(parts);
+  std::atomic<uint64_t> next{0};
+  OnWorkers(count, [&](unsigned) {
+    for (uint64_t p; (p = next.fetch_add(1)) < parts;) {
+      SieveResidues(bits, p * partSize, std::min(size, (p + 1) * partSize), results[p]);
+    }
+  });
+  ConvergenceSieve sieve;
+  sieve.bits = bits;
+  uint64_t aSafe = 1;
+  for (SievePart& part : results) {
+    sieve.survivors.insert(sieve.survivors.end(), part.survivors.begin(), part.survivors.end());
+    sieve.jump.insert(sieve.jump.end(), part.jump.begin(), part.jump.end());
+    sieve.longestSkippedGlide = std::max(sieve.longestSkippedGlide, part.longest);
+    aSafe = std::max(aSafe, part.aSafe);
+  }
+  sieve.aSafe = aSafe;
+  return sieve;
+}
+
+const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads) {
+  static std::mutex mutex;
+  static std::map<unsigned, std::unique_ptr<ConvergenceSieve>> built;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<ConvergenceSieve>& slot = built[bits];
+  if (!slot) slot = std::make_unique<ConvergenceSieve>(BuildConvergenceSieve(bits, threads));
+  return *slot;
+}
+
+unsigned DefaultSieveBits(const U128& count) {
+  // Building the table costs about as much as checking 32 * 2^k N (2^28:
+  // 0.6 s on 15 threads, 40 MB), and past 2^28 a larger one saves little.
+  const int bits = static_cast<int>(BitWidth(count)) - 10;
+  return static_cast<unsigned>(std::clamp(bits, 12, 28));
+}
+
+namespace {
+
+// ---- Exact fallbacks in multiprecision, one step at a time. ----
+
+struct ExactWalk {
+  bool limited = false;
+  uint64_t steps = 0;
+  BigInt high;
+  BigInt value;
+};
+
+ExactWalk ExactBelow(const BigInt& n, uint64_t limit) {
+  ExactWalk w;
+  w.value = n;
+  w.high = n;
+  while (w.value >= n) {
+    if (w.steps >= limit) {
+      w.limited = true;
+      return w;
+    }
+    if ((w.value & 1) != 0) {
+      w.value = 3 * w.value + 1;
+      if (w.value > w.high) w.high = w.value;
+    } else {
+      w.value >>= 1;
+    }
+    ++w.steps;
+  }
+  return w;
+}
+
+void ExactToOne(ExactWalk& w, uint64_t limit) {
+  while (w.value > 1) {
+    if (w.steps >= limit) {
+      w.limited = true;
+      return;
+    }
+    if ((w.value & 1) != 0) {
+      w.value = 3 * w.value + 1;
+      if (w.value > w.high) w.high = w.value;
+    } else {
+      w.value >>= 1;
+    }
+    ++w.steps;
+  }
+}
+
+// ---- The highest value from each small N down to 1. ----
+
+constexpr unsigned kPeakBits = 20;
+constexpr uint64_t kPeakEnd = uint64_t{1} << kPeakBits;
+
+const std::vector<uint64_t>& Peaks() {
+  // In increasing order: each N's values fall below it (well inside 64 bits
+  // this low) onto a smaller N already known.
+  static const std::vector<uint64_t> peaks = [] {
+    std::vector<uint64_t> p(kPeakEnd);
+    p[1] = 1;
+    for (uint64_t n = 2; n < kPeakEnd; ++n) {
+      uint64_t v = n;
+      uint64_t high = n;
+      while (v >= n) {
+        v = (v & 1) != 0 ? 3 * v + 1 : v / 2;
+        high = std::max(high, v);
+      }
+      p[n] = std::max(high, p[v]);
+    }
+    return p;
+  }();
+  return peaks;
+}
+
+// Goes on from v down to 1, high taking the largest value.
+Stop WalkToOne(U128& v, uint64_t& steps, U128& high, uint64_t limit, const uint64_t* peaks) {
+  for (;;) {
+    if (High64(v) == 0 && Low64(v) < kPeakEnd) {
+      const uint64_t p = peaks[Low64(v)];
+      if (U128{p} > high) high = p;
+      return Stop::kBelow;
+    }
+    if ((Low64(v) & 1) == 0) {
+      const unsigned zeros = TrailingZeros(v);
+      v >>= zeros;
+      steps += zeros;
+      continue;
+    }
+    if (steps >= limit) return Stop::kLimit;
+    if (v > kMaxTripled) return Stop::kOverflow;
+    v = 3 * v + 1;
+    ++steps;
+    if (v > high) high = v;
+  }
+}
+
+// ---- Pieces and the sieve's blocks. ----
+
+// Runs body(thread, index, from, to) on pieces of lo..hi aligned to
+// 2^pieceBits, handed out one at a time. An exception in a piece stops the
+// others and is rethrown on the calling thread.
+template <class Body>
+void ForPieces(const U128& lo, const U128& hi, unsigned pieceBits, unsigned threads,
+               const FieldOptions& options, Body&& body) {
+  const U128 firstPiece = lo >> pieceBits;
+  const uint64_t pieces = static_cast<uint64_t>((hi >> pieceBits) - firstPiece) + 1;
+  const bool counted = hi - lo < ~U128{0} && High64(hi - lo) == 0 && Low64(hi - lo) != UINT64_MAX;
+  const uint64_t total = counted ? Low64(hi - lo) + 1 : 0;
+  const unsigned count = static_cast<unsigned>(std::min<uint64_t>(ThreadCount(threads), pieces));
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> done{0};
+  std::atomic<bool> failed{false};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+  const std::thread::id caller = std::this_thread::get_id();
+  OnWorkers(count, [&](unsigned t) {
+    const bool onCaller = std::this_thread::get_id() == caller;
+    try {
+      for (uint64_t p; !failed.load(std::memory_order_relaxed) &&
+                       (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+        const U128 start = (firstPiece + p) << pieceBits;
+        const U128 from = std::max(lo, start);
+        const U128 to = std::min(hi, start + ((U128{1} << pieceBits) - 1));
+        body(t, p, from, to);
+        if (counted) {
+          const uint64_t n = Low64(to - from) + 1;
+          const uint64_t now = done.fetch_add(n, std::memory_order_relaxed) + n;
+          if (onCaller && options.progress) options.progress(now, total);
+        }
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!error) error = std::current_exception();
+      failed = true;
+    }
+  });
+  if (error) std::rethrow_exception(error);
+  if (counted && options.progress) options.progress(total, total);
+}
+
+// About 32 pieces a thread, none smaller than 2^least, and never more than
+// 2^most of them (the record searches keep a list per piece).
+unsigned PieceBits(const U128& lo, const U128& hi, unsigned threads, unsigned least,
+                   unsigned most) {
+  const int width = static_cast<int>(BitWidth(hi - lo));
+  const int wanted = width - 5 - static_cast<int>(std::bit_width(threads));
+  const int bits = std::clamp(wanted, static_cast<int>(least), 26);
+  return static_cast<unsigned>(std::max(bits, width - static_cast<int>(most)));
+}
+
+// Walks from..to (one piece) in runs of at most 2^12 N inside one sieve
+// block. For each run, fast(a, first) says whether the sieve may drop its
+// residues: then survivor(n, a, i) sees only the survivors (i indexes the
+// table); else plain(n, dropped) sees every N, dropped telling whether the
+// sieve's rule would have left it out.
+template <class Fast, class Survivor, class Plain>
+void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, Fast&& fast,
+               Survivor&& survivor, Plain&& plain) {
+  if (sieve == nullptr) {
+    for (U128 n = from;; ++n) {
+      plain(n, false);
+      if (n == to) return;
+    }
+  }
+  const unsigned bits = sieve->bits;
+  const unsigned runBits = std::min(bits, 12u);
+  const uint64_t blockMask = (uint64_t{1} << bits) - 1;
+  const std::vector<uint32_t>& kept = sieve->survivors;
+  auto it = kept.end();
+  for (U128 first = from;;) {
+    const U128 runEnd = std::min(to, first | ((U128{1} << runBits) - 1));
+    const U128 a = first >> bits;
+    const auto r0 = static_cast<uint32_t>(Low64(first) & blockMask);
+    const auto r1 = static_cast<uint32_t>(r0 + Low64(runEnd - first));
+    const U128 base = a << bits;
+    // Runs follow one another, so the survivors go on where they stopped,
+    // but for the first run of a block.
+    if (first == from || r0 == 0) it = std::lower_bound(kept.begin(), kept.end(), r0);
+    const bool applies = a >= sieve->aSafe;
+    if (applies && fast(a, first)) {
+      for (; it != kept.end() && *it <= r1; ++it) {
+        survivor(base + *it, a, static_cast<size_t>(it - kept.begin()));
+      }
+    } else {
+      for (uint32_t r = r0;; ++r) {
+        const bool isSurvivor = it != kept.end() && *it == r;
+        if (isSurvivor) ++it;
+        plain(base + r, applies && !isSurvivor);
+        if (r == r1) break;
+      }
+    }
+    if (runEnd == to) return;
+    first = runEnd + 1;
+  }
+}
+
+// A value no higher than any the jump passes over: every value of the
+// first k steps of N = 2^k a + r, and every 3v+1 among them, is at most
+// 2 (3^k a + 3^k), as T^i(r) + 1 <= (3/2)^i (r + 1) <= 3^k. Saturates.
+U128 JumpCeiling(const U128& a, uint64_t pow3k) {
+  const U128 limit = kMaxTripled / pow3k;
+  if (a >= limit) return ~U128{0};
+  return 2 * (a + 1) * pow3k;
+}
+
+// From 2^76 on, 3^c a + T^k(r) could pass 2^128; such N go the plain way.
+const U128 kJumpEnd = U128{1} << 76;
+
+struct Jumped {
+  U128 v;
+  uint64_t steps;
+  U128 high;  // the largest value among those the walk will not see again
+};
+
+constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
+  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
+  p[0] = 1;
+  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
+  return p;
+}();
+
+inline Jumped Jump(const ConvergenceSieve& sieve, const U128& a, size_t i) {
+  const uint64_t e = sieve.jump[i];
+  const unsigned c = e & 63;
+  const U128 v = a * kPow3[c] + (e >> 7);
+  return {v, sieve.bits + c, (e >> 6 & 1) != 0 ? 2 * v : v};
+}
+
+inline unsigned Mod9(const U128& n) {
+  // 2^64 = 7 mod 9.
+  return static_cast<unsigned>((High64(n) % 9 * 7 + Low64(n) % 9) % 9);
+}
+
+uint64_t PieceCount(const U128& lo, const U128& hi, unsigned pieceBits) {
+  return static_cast<uint64_t>((hi >> pieceBits) - (lo >> pieceBits)) + 1;
+}
+
+// A step limit shorter than the glides the sieve vouches for would let it
+// drop N the limit should name: then every N is followed.
+const ConvergenceSieve* SieveOf(const FieldShortcuts& shortcuts, const FieldOptions& options,
+                                unsigned threads) {
+  if (shortcuts.sieveBits == 0) return nullptr;
+  const ConvergenceSieve& sieve = GetConvergenceSieve(shortcuts.sieveBits, threads);
+  return sieve.longestSkippedGlide <= options.stepLimit ? &sieve : nullptr;
+}
+
+// The smallest N from which the smaller N that leads to it, (b N - d) / q,
+// is at least `least`; past hi, or 0 when the rule is off.
+U128 RuleStart(const U128& least, unsigned q, unsigned b, unsigned d, const U128& hi) {
+  const BigInt start = (ToBig(least) * q + d + b - 1) / b;
+  return start > ToBig(hi) ? U128{0} : FromBig(start);
+}
+
+// Appends, in order, each record of the pieces whose value beats every
+// record already there.
+template <class Record, class Value>
+void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
+                std::vector<Record>& records) {
+  for (const std::vector<Record>& piece : pieces) {
+    for (const Record& r : piece) {
+      if (records.empty() || value(records.back()) < value(r)) records.push_back(r);
+    }
+  }
+}
+
+}  // namespace
+
+// Which N the check follows. Each rule names, for the N it leaves out, a
+// reason it falls below itself, and shows that its values until then are
+// no higher than values the check sees or bounds:
+// - Sieve (see ConvergenceSieve): residues that fall within k steps fall,
+//   for a >= aSafe; their values until then are among those JumpCeiling
+//   bounds, and the check drops them only once it has met a value at least
+//   that high, so the highest value stays exact. Below aSafe every N is
+//   followed.
+// - 3q+2: m = 2q+1 is odd and m -> 3m+1 = 2N -> N, all of it above m, so
+//   the values of m until it falls below m (< N) include all of N's until
+//   N falls below N.
+// - 9q+4: m = 8q+3 -> 24q+10 -> 12q+5 -> 36q+16 -> 18q+8 -> 9q+4 = N, all
+//   above m: the same holds.
+// Both last rules are used only where m is in the range and at least 2;
+// then m is followed or left out by a rule in turn, and the chain ends.
+VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
+                        const FieldShortcuts& shortcuts) {
+  if (lo < 1 || lo > hi) {
+    throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
+  }
+  const unsigned threads = ThreadCount(options.threads);
+  const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
+  VerifyResult result;
+  result.sieveBits = sieve != nullptr ? sieve->bits : 0;
+  // 1 does not fall below itself: it is where every trajectory ends.
+  result.highest = 1;
+  if (hi == 1) return result;
+  const U128 start = std::max(lo, U128{2});
+  const U128 least = std::max(lo, U128{2});
+  const U128 from3 = shortcuts.mod9 ? RuleStart(least, 3, 2, 1, hi) : U128{0};
+  const U128 from9 = shortcuts.mod9 ? RuleStart(least, 9, 8, 5, hi) : U128{0};
+  const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
+  const uint64_t limit = options.stepLimit;
+
+  const WalkStride* strides = GetWalkStrides().data();
+  struct Local {
+    uint64_t followed = 0;
+    U128 high = 0;
+    U128 quiet = 0;  // QuietBelow(high)
+    BigInt bigHigh;  // a value past 2^128, met in multiprecision
+    std::vector<BigInt> candidates;
+  };
+  std::vector<Local> locals(threads);
+  ForPieces(
+      start, hi, PieceBits(start, hi, threads, 16, 40), threads, options,
+      [&](unsigned t, uint64_t, const U128& from, const U128& to) {
+        Local& local = locals[t];
+        auto covered = [&](const U128& n) {
+          if (from3 == 0 && from9 == 0) return false;
+          const unsigned m = Mod9(n);
+          return (m % 3 == 2 && from3 != 0 && n >= from3) || (m == 4 && from9 != 0 && n >= from9);
+        };
+        auto follow = [&](const U128& n, Jumped j) {
+          if (local.high > j.high) j.high = local.high;
+          const Stop stop =
+              WalkBelowFast<true>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
+          if (stop == Stop::kBelow) {
+            if (j.high > local.high) {
+              local.high = j.high;
+              local.quiet = QuietBelow(local.high);
+            }
+            return;
+          }
+          if (stop == Stop::kOverflow) {
+            const ExactWalk w = ExactBelow(ToBig(n), limit);
+            if (!w.limited) {
+              if (w.high > local.bigHigh) local.bigHigh = w.high;
+              return;
+            }
+          }
+          local.candidates.push_back(ToBig(n));
+        };
+        ScanPiece(
+            from, to, sieve,
+            [&](const U128& a, const U128&) {
+              return a < kJumpEnd && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0);
+            },
+            [&](const U128& n, const U128& a, size_t i) {
+              if (covered(n)) return;
+              ++local.followed;
+              follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+            },
+            [&](const U128& n, bool dropped) {
+              if (covered(n)) return;
+              if (!dropped) ++local.followed;
+              follow(n, Jumped{n, 0, n});
+            });
+      });
+  result.followed = 0;
+  for (Local& local : locals) {
+    result.followed += local.followed;
+    if (ToBig(local.high) > result.highest) result.highest = ToBig(local.high);
+    if (local.bigHigh > result.highest) result.highest = local.bigHigh;
+    result.candidates.insert(result.candidates.end(), local.candidates.begin(),
+                             local.candidates.end());
+  }
+  std::sort(result.candidates.begin(), result.candidates.end());
+  return result;
+}
+
+// The glide of a residue that falls within k steps is its i + c for every
+// a >= aSafe (see ConvergenceSieve), at most longestSkippedGlide: once a
+// piece has a glide that long, no such N can beat it and only survivors
+// are followed.
+std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
+                                          const FieldShortcuts& shortcuts) {
+  if (lo < 2 || lo > hi) throw std::invalid_argument("glide records need 2 <= low <= high");
+  const unsigned threads = ThreadCount(options.threads);
+  const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
+  const uint64_t limit = options.stepLimit;
+  const unsigned pieceBits = PieceBits(lo, hi, threads, 16, 20);
+  const WalkStride* strides = GetWalkStrides().data();
+  std::vector<std::vector<GlideRecord>> local(PieceCount(lo, hi, pieceBits));
+  ForPieces(lo, hi, pieceBits, threads, options,
+            [&](unsigned, uint64_t p, const U128& from, const U128& to) {
+              std::vector<GlideRecord>& mine = local[p];
+              uint64_t best = 0;
+              auto follow = [&](const U128& n, Jumped j) {
+                U128 unused = 0;
+                const Stop stop = WalkBelowFast<false>(n, j.v, j.steps, unused, 0, limit, strides);
+                uint64_t glide = j.steps;
+                if (stop == Stop::kOverflow) {
+                  const ExactWalk w = ExactBelow(ToBig(n), limit);
+                  if (w.limited) throw StepLimitReached(Low64(n), limit);
+                  glide = w.steps;
+                } else if (stop == Stop::kLimit) {
+                  throw StepLimitReached(Low64(n), limit);
+                }
+                if (glide > best) {
+                  best = glide;
+                  mine.push_back({Low64(n), glide});
+                }
+              };
+              ScanPiece(
+                  from, to, sieve,
+                  [&](const U128& a, const U128&) {
+                    return a < kJumpEnd && best >= sieve->longestSkippedGlide;
+                  },
+                  [&](const U128& n, const U128& a, size_t i) {
+                    follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                  },
+                  [&](const U128& n, bool) {
+                    follow(n, Jumped{n, 0, n});
+                  });
+            });
+  std::vector<GlideRecord> records;
+  KeepRising(
+      local, [](const GlideRecord& r) { return r.glide; }, records);
+  return records;
+}
+
+// Let w be the first value below N and P the highest peak of the N of
+// floor..N-1. If w >= floor, w is one of those N, so peak(w) <= P and N
+// is a record exactly when the values before w top P: only N whose
+// w < floor, and those a piece keeps, are followed on to 1. A piece keeps
+// each N whose value so found tops the peak of every earlier one it kept
+// (that best is never more than P, so nothing it drops is a record), and
+// the merge keeps those that top every record before them.
+//
+// The sieve: a residue that falls within k steps has w >= N / 2^k (no step
+// more than halves), so w >= lo once a >= lo; its values before w are
+// among those JumpCeiling bounds, so once a piece has a value that high it
+// cannot be a record there and only survivors are followed. No rule of the
+// check's 3q+2 kind is used: the peak of the N left out would have to be
+// seen anyway.
+std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
+                                        const FieldShortcuts& shortcuts, uint64_t floor) {
+  if (floor == 0) floor = lo;
+  if (lo < 1 || lo > hi || floor > lo) {
+    throw std::invalid_argument("path records need 1 <= low <= high");
+  }
+  std::vector<PathRecord> records;
+  if (lo == 1) records.push_back({1, 1});
+  if (hi == 1) return records;
+  const uint64_t start = std::max<uint64_t>(lo, 2);
+  const unsigned threads = ThreadCount(options.threads);
+  const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
+  const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
+  const uint64_t limit = options.stepLimit;
+  const uint64_t* peaks = Peaks().data();
+  const U128 low = floor;
+  const unsigned pieceBits = PieceBits(start, hi, threads, 20, 20);
+  const WalkStride* strides = GetWalkStrides().data();
+  std::vector<std::vector<PathRecord>> local(PieceCount(start, hi, pieceBits));
+  ForPieces(start, hi, pieceBits, threads, options,
+            [&](unsigned, uint64_t p, const U128& from, const U128& to) {
+              std::vector<PathRecord>& mine = local[p];
+              U128 best = 0;  // saturated once a peak passes 2^128
+              U128 quiet = 0;
+              BigInt bigBest;
+              auto follow = [&](const U128& n, Jumped j) {
+                if (best > j.high) j.high = best;
+                Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, quiet, limit, strides);
+                // An N that is kept gets its whole peak, so that every value a piece
+                // reports is one anybody can check.
+                if (stop == Stop::kBelow && (j.v < low || j.high > best)) {
+                  stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
+                }
+                if (stop == Stop::kBelow) {
+                  if (j.high > best) {
+                    best = j.high;
+                    quiet = QuietBelow(best);
+                    bigBest = ToBig(best);
+                    mine.push_back({Low64(n), bigBest});
+                  }
+                  return;
+                }
+                if (stop == Stop::kOverflow) {
+                  ExactWalk w = ExactBelow(ToBig(n), limit);
+                  if (!w.limited && (w.value < floor || w.high > bigBest)) ExactToOne(w, limit);
+                  if (!w.limited) {
+                    if (w.high > bigBest) {
+                      bigBest = w.high;
+                      best = bigBest > ToBig(~U128{0}) ? ~U128{0} : FromBig(bigBest);
+                      quiet = QuietBelow(best);
+                      mine.push_back({Low64(n), w.high});
+                    }
+                    return;
+                  }
+                }
+                throw StepLimitReached(Low64(n), limit);
+              };
+              ScanPiece(
+                  from, to, sieve,
+                  [&](const U128& a, const U128&) {
+                    return a < kJumpEnd && a >= low && JumpCeiling(a, pow3k) <= best;
+                  },
+                  [&](const U128& n, const U128& a, size_t i) {
+                    follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                  },
+                  [&](const U128& n, bool) {
+                    follow(n, Jumped{n, 0, n});
+                  });
+            });
+  KeepRising(
+      local, [](const PathRecord& r) { return r.peak; }, records);
+  return records;
+}
+
+}  // namespace detail
+
+namespace {
+
+const BigInt& Max128() {
+  static const BigInt max = (BigInt(1) << 128) - 1;
+  return max;
+}
+
+}  // namespace
+
+VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& options) {
+  if (lo < 1 || lo > hi || hi > Max128()) {
+    throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
+  }
+  detail::FieldShortcuts shortcuts;
+  const detail::U128 span = detail::FromBig(hi - lo);
+  shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  return detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), options, shortcuts);
+}
+
+std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {
+  detail::FieldShortcuts shortcuts;
+  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);
+  return detail::GlideRecordsWith(lo, hi, options, shortcuts);
+}
+
+std::vector<PathRecord> PathRecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                          const FieldOptions& options) {
+  if (floor < 1 || floor > from || from > to) {
+    throw std::invalid_argument("a part of a path record search needs 1 <= floor <= from <= to");
+  }
+  detail::FieldShortcuts shortcuts;
+  shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{to - from} + 1);
+  return detail::PathRecordsWith(from, to, options, shortcuts, floor);
+}
+
+uint64_t Glide(uint64_t n) {
+  if (n < 2) throw std::invalid_argument("a glide needs N >= 2");
+  const detail::U128 start = n;
+  detail::U128 v = n;
+  detail::U128 unused = 0;
+  uint64_t steps = 0;
+  if (detail::WalkBelow<false>(start, v, steps, unused, UINT64_MAX) == detail::Stop::kBelow) {
+    return steps;
+  }
+  return detail::ExactBelow(n, UINT64_MAX).steps;
+}
+
+BigInt Peak(uint64_t n) {
+  detail::U128 v = n;
+  detail::U128 high = n;
+  uint64_t steps = 0;
+  if (detail::WalkToOne(v, steps, high, UINT64_MAX, detail::Peaks().data()) ==
+      detail::Stop::kBelow) {
+    return detail::ToBig(high);
+  }
+  detail::ExactWalk w;
+  w.value = n;
+  w.high = n;
+  detail::ExactToOne(w, UINT64_MAX);
+  return w.high;
+}
+
+std::vector<PathRecord> PathRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {
+  detail::FieldShortcuts shortcuts;
+  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);
+  return detail::PathRecordsWith(lo, hi, options, shortcuts);
+}
+
+}  // namespace hailstone::wide

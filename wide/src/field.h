@@ -1,0 +1,178 @@
+// Internals of the convergence check and the path and glide record
+// searches, open to tests and benchmarks: each shortcut can be switched off.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "hailstone/field.h"
+#include "trajectory.h"
+
+namespace hailstone::wide::detail {
+
+// Residues r mod 2^k, with T as in trajectory.h and N = 2^k a + r: while
+// i <= k, T^i(N) = 3^c(i) 2^(k-i) a + T^i(r). Against N = 2^k a + r the
+// difference is a (3^c 2^(k-i) - 2^k) + (T^i(r) - r), and |T^i(r) - r| is
+// small against the slope term's 2^(k-i) |3^c - 2^i| >= 1, so from some
+// a on (aSafe, computed exactly when the table is built) the sign of
+// 3^c(i) - 2^i alone says whether T^i(N) < N. A residue whose first k
+// steps have a first i with 3^c(i) < 2^i falls below its start at that
+// i for every a >= aSafe, after i + c Collatz steps; the others survive
+// their first k steps above their start, and the table takes them there at
+// once.
+struct ConvergenceSieve {
+  unsigned bits = 0;
+  U128 aSafe = 1;
+  std::vector<uint32_t> survivors;  // ascending
+  // For each survivor: T^k(r) << 6 | (last of the k steps odd) << 5 | c.
+  std::vector<uint64_t> jump;
+  // Longest glide of a residue that falls within its first k steps.
+  uint64_t longestSkippedGlide = 0;
+};
+
+inline constexpr unsigned kMaxConvergenceBits = 32;
+// Built once per size, on `threads` threads, and kept.
+const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads = 0);
+ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads = 1);
+
+struct FieldShortcuts {
+  unsigned sieveBits = 0;  // 0: no sieve
+  bool jump = true;        // survivors start k steps on, from the table
+  bool mod9 = true;        // check only: 3q+2 and 9q+4 go with a smaller N of the range
+};
+
+// The sieve size the public searches pick for a range of `count` N.
+unsigned DefaultSieveBits(const U128& count);
+
+VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
+                        const FieldShortcuts& shortcuts);
+std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
+                                          const FieldShortcuts& shortcuts);
+// floor <= lo: the N below lo that count as smaller N of the range (see
+// PathRecordsOfPart); lo by default.
+std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
+                                        const FieldShortcuts& shortcuts, uint64_t floor = 0);
+
+U128 FromBig(const BigInt& v);
+
+inline uint64_t Low64(const U128& v) { return static_cast<uint64_t>(v); }
+inline uint64_t High64(const U128& v) { return static_cast<uint64_t>(v >> 64); }
+inline unsigned TrailingZeros(const U128& v) {
+  const uint64_t low = Low64(v);
+  return low != 0 ? static_cast<unsigned>(std::countr_zero(low))
+                  : 64 + static_cast<unsigned>(std::countr_zero(High64(v)));
+}
+inline unsigned BitWidth(const U128& v) {
+  const uint64_t high = High64(v);
+  return high != 0 ? 64 + static_cast<unsigned>(std::bit_width(high))
+                   : static_cast<unsigned>(std::bit_width(Low64(v)));
+}
+
+// Largest v with 3v + 1 < 2^128.
+inline const U128 kMaxTripled = (~U128{0} - 1) / 3;
+
+enum class Stop { kBelow, kLimit, kOverflow };
+
+// All the halvings of an even v >= n at once. They fall steadily, so the
+// first value below n is among them exactly when the last one is: then v
+// becomes it, stop says whether the glide passed limit, and the walk ends
+// (true).
+inline bool Halve(const U128& n, U128& v, uint64_t& steps, uint64_t limit, Stop& stop) {
+  const unsigned zeros = TrailingZeros(v);
+  const U128 odd = v >> zeros;
+  if (odd >= n) {
+    v = odd;
+    steps += zeros;
+    return false;
+  }
+  // v >> t < n from t = width(v) - width(n) + 1 on, and maybe at one less.
+  const unsigned d = BitWidth(v) - BitWidth(n);
+  const unsigned t = (v >> d) >= n ? d + 1 : d;
+  v >>= t;
+  steps += t;
+  stop = steps > limit ? Stop::kLimit : Stop::kBelow;
+  return true;
+}
+
+// Follows v, a value of n's trajectory `steps` steps on and not below n,
+// to the first value below n: v becomes it and steps its glide. With
+// kHigh, high takes the largest 3v+1 met (the only values that can top
+// what came before). kOverflow leaves the walk where 3v+1 would pass
+// 2^128; kLimit means the glide is longer than limit.
+template <bool kHigh>
+inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint64_t limit) {
+  Stop stop = Stop::kBelow;
+  for (;;) {
+    if ((Low64(v) & 1) == 0) {
+      if (Halve(n, v, steps, limit, stop)) return stop;
+    }
+    if (steps >= limit) return Stop::kLimit;
+    if (v > kMaxTripled) return Stop::kOverflow;
+    v = 3 * v + 1;
+    ++steps;
+    if constexpr (kHigh) {
+      if (v > high) high = v;
+    }
+  }
+}
+
+// Many steps at once, as trajectory.h's strides, for walks that must see
+// the first value below their start and the highest value: the stride
+// from v = 2^K A + R passes T^i(v) = 3^c(i) 2^(K-i) A + T^i(R) for i <= K,
+// so (1) no value in it is below minSlope(R) A, and (2) none, nor any 3v+1
+// among them, is above 2 (3^K A + 3^K) (as T^i(R) < 3^K). A stride whose
+// bounds show no value below n and none above the highest so far is taken
+// in one step; any other goes on by one odd step and its halvings.
+inline constexpr unsigned kWalkStrideBits = 14;
+
+struct WalkStride {
+  uint32_t end;       // T^K(R) << 5 | c
+  uint32_t minSlope;  // min over 1 <= i <= K of 3^c(i) 2^(K-i)
+};
+
+const std::vector<WalkStride>& GetWalkStrides();
+
+// As WalkBelow, taking strides where it can. High values need not be seen
+// below `quiet`: a stride from A < quiet has none above high (quiet is
+// high / (2 3^K) or less; 0 to see all).
+template <bool kHigh>
+inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, const U128& quiet,
+                          uint64_t limit, const WalkStride* strides) {
+  constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint32_t kMask = (uint32_t{1} << kK) - 1;
+  constexpr uint64_t kPow3[] = {1,     3,      9,       27,      81,       243,      729,     2187,
+                                6561,  19683,  59049,   177147,  531441,   1594323,  4782969};
+  static_assert(sizeof(kPow3) / sizeof(kPow3[0]) == kK + 1);
+  // Below 2^100 no stride can pass 2^128: 3^14 < 2^23.
+  while ((High64(v) >> 36) == 0) {
+    const WalkStride s = strides[Low64(v) & kMask];
+    const unsigned c = s.end & 31;
+    if (steps + kK + c > limit) break;
+    const U128 a = v >> kK;
+    if ((kHigh && a >= quiet) || (a < n && a * s.minSlope < n)) {
+      // One odd step and the halvings after it, exactly, then try again.
+      if ((Low64(v) & 1) != 0) {
+        v = 3 * v + 1;
+        ++steps;
+        if constexpr (kHigh) {
+          if (v > high) high = v;
+        }
+      }
+      Stop stop = Stop::kBelow;
+      if (Halve(n, v, steps, limit, stop)) return stop;
+      continue;
+    }
+    v = a * kPow3[c] + (s.end >> 5);
+    steps += kK + c;
+  }
+  return WalkBelow<kHigh>(n, v, steps, high, limit);
+}
+
+// The quiet bound for a highest value so far.
+inline U128 QuietBelow(const U128& high) {
+  constexpr uint64_t kCeiling = 2 * 4782969;  // 2 3^K
+  return high / kCeiling;
+}
+
+}  // namespace hailstone::wide::detail

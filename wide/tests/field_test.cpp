@@ -1,0 +1,392 @@
+// The convergence check and the path and glide record searches: against
+// the published records from 1, an independent oracle's windows past 2^32,
+// 2^63 and 2^64, and following every N with each shortcut on and off.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "field.h"
+#include "hailstone/field.h"
+
+#ifndef HAILSTONE_FIELD_LIMIT
+#define HAILSTONE_FIELD_LIMIT 10000000
+#endif
+
+namespace hailstone::wide {
+namespace {
+
+using detail::FieldShortcuts;
+using detail::U128;
+
+constexpr uint64_t kRecordsLimit = HAILSTONE_FIELD_LIMIT;
+
+std::vector<std::vector<std::string>> Lines(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << path;
+  std::vector<std::vector<std::string>> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    lines.push_back(words);
+  }
+  return lines;
+}
+
+std::vector<PathRecord> PathFixture(uint64_t end) {
+  std::vector<PathRecord> records;
+  for (const auto& w : Lines(HAILSTONE_FIELD_DATA "/path_records.txt")) {
+    if (std::stoull(w[0]) <= end) records.push_back({std::stoull(w[0]), BigInt(w[1])});
+  }
+  return records;
+}
+
+std::vector<GlideRecord> GlideFixture(uint64_t end) {
+  std::vector<GlideRecord> records;
+  for (const auto& w : Lines(HAILSTONE_FIELD_DATA "/glide_records.txt")) {
+    if (std::stoull(w[0]) <= end) records.push_back({std::stoull(w[0]), std::stoull(w[1])});
+  }
+  return records;
+}
+
+TEST(FieldRecords, FixturesHoldThePublishedValues) {
+  const std::vector<PathRecord> path = PathFixture(UINT64_MAX);
+  ASSERT_EQ(path.size(), 47u);
+  EXPECT_EQ(path[5], (PathRecord{27, 9232}));
+  EXPECT_EQ(path[44], (PathRecord{1410123943, BigInt("7125885122794452160")}));
+  EXPECT_EQ(path[46], (PathRecord{12327829503, BigInt("20722398914405051728")}));
+  const std::vector<GlideRecord> glide = GlideFixture(UINT64_MAX);
+  ASSERT_EQ(glide.size(), 24u);
+  const std::vector<GlideRecord> first = {{2, 1}, {3, 6}, {7, 11}, {27, 96}, {703, 132}};
+  EXPECT_EQ(std::vector<GlideRecord>(glide.begin(), glide.begin() + 5), first);
+  EXPECT_EQ(glide.back(), (GlideRecord{12235060455, 892}));
+}
+
+TEST(FieldRecords, FromOneTheyAreThePublishedLists) {
+  EXPECT_EQ(PathRecords(1, kRecordsLimit), PathFixture(kRecordsLimit));
+  EXPECT_EQ(GlideRecords(2, kRecordsLimit), GlideFixture(kRecordsLimit));
+}
+
+// ---- Following every N, in multiprecision, one step at a time. ----
+
+struct Walk {
+  uint64_t glide = 0;
+  BigInt high;  // before the first value below n
+  BigInt peak;  // down to 1
+};
+
+Walk Follow(const BigInt& n) {
+  Walk w;
+  BigInt v = n;
+  w.high = n;
+  while (v >= n && n > 1) {
+    v = (v & 1) != 0 ? BigInt(3 * v + 1) : BigInt(v / 2);
+    if (v > w.high) w.high = v;
+    ++w.glide;
+  }
+  w.peak = w.high;
+  while (v > 1) {
+    v = (v & 1) != 0 ? BigInt(3 * v + 1) : BigInt(v / 2);
+    if (v > w.peak) w.peak = v;
+  }
+  return w;
+}
+
+struct Expected {
+  std::vector<GlideRecord> glide;
+  std::vector<PathRecord> path;
+  BigInt highest = 1;
+};
+
+Expected EveryN(uint64_t lo, uint64_t hi) {
+  Expected e;
+  uint64_t bestGlide = 0;
+  BigInt bestPeak = 0;
+  for (uint64_t n = lo;; ++n) {
+    const Walk w = Follow(n);
+    if (n >= 2 && w.glide > bestGlide) {
+      bestGlide = w.glide;
+      e.glide.push_back({n, w.glide});
+    }
+    if (w.peak > bestPeak) {
+      bestPeak = w.peak;
+      e.path.push_back({n, w.peak});
+    }
+    if (n >= 2 && w.high > e.highest) e.highest = w.high;
+    if (n == hi) break;
+  }
+  return e;
+}
+
+// Residue r of a 2^k sieve is left out when some prefix of its first k
+// steps (n/2, or (3n+1)/2 counted as one) has fewer 3s than 2s can undo.
+bool FallsWithin(uint64_t r, unsigned k) {
+  uint64_t v = r;
+  BigInt three = 1;
+  BigInt two = 1;
+  for (unsigned i = 1; i <= k; ++i) {
+    if (v % 2 != 0) {
+      v = (3 * v + 1) / 2;
+      three *= 3;
+    } else {
+      v /= 2;
+    }
+    two *= 2;
+    if (three < two) return true;
+  }
+  return false;
+}
+
+// N = 3q+2 and 9q+4 go with the smaller N that leads to them, where that
+// is in the range and at least 2.
+bool Covered(const BigInt& n, const BigInt& lo, bool mod9) {
+  const BigInt least = lo < 2 ? BigInt(2) : lo;
+  return mod9 && ((n % 3 == 2 && (2 * n - 1) / 3 >= least) ||
+                  (n % 9 == 4 && (8 * n - 5) / 9 >= least));
+}
+
+// The N the check follows with a 2^k sieve and the 3q+2 and 9q+4 rules.
+BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9) {
+  BigInt count = 0;
+  for (BigInt n = lo < 2 ? BigInt(2) : lo; n <= hi; ++n) {
+    if (Covered(n, lo, mod9)) continue;
+    if (k != 0 && (n >> k) >= 1 &&
+        FallsWithin(static_cast<uint64_t>(n & ((BigInt(1) << k) - 1)), k)) {
+      continue;
+    }
+    ++count;
+  }
+  return count;
+}
+
+struct Range {
+  uint64_t lo;
+  uint64_t hi;
+};
+
+// Where the rules' edges lie: the smallest N, ends that cut a witness off
+// (3q+2 and 9q+4 without their smaller N, a sieve block entered part way,
+// w below the low end), block and piece borders, and the top of 64 bits.
+std::vector<Range> MakeRanges() {
+  std::vector<Range> ranges = {
+      {1, 1},       {1, 2},       {2, 2},       {2, 3},     {1, 100},   {5, 5},
+      {3, 40},      {27, 27},     {26, 60},     {255, 300}, {700, 720}, {1, 5000},
+      {4000, 9000}, {4095, 4097}, {8191, 8300}, {1 << 16, (1 << 16) + 70000},
+      {(uint64_t{1} << 40) - 3000, (uint64_t{1} << 40) + 3000},
+      {UINT64_MAX - 1500, UINT64_MAX},
+      {(uint64_t{1} << 63) - 300, (uint64_t{1} << 63) + 300},
+  };
+  std::mt19937_64 rng(0xf1e1d);
+  for (int i = 0; i < 16; ++i) {
+    const unsigned bits = 2 + static_cast<unsigned>(rng() % 40);
+    const uint64_t lo = 2 + rng() % (uint64_t{1} << bits);
+    ranges.push_back({lo, lo + rng() % (i % 4 == 0 ? 20000 : 2000)});
+  }
+  return ranges;
+}
+
+const std::vector<FieldShortcuts> kVariants = {
+    {0, false, false}, {0, false, true}, {6, true, true},   {6, false, false},
+    {12, true, true},  {12, false, true}, {16, true, false},
+};
+
+TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
+  for (const Range& r : MakeRanges()) {
+    const Expected e = EveryN(r.lo, r.hi);
+    for (unsigned threads : {1u, 3u}) {
+      FieldOptions options;
+      options.threads = threads;
+      for (const FieldShortcuts& s : kVariants) {
+        SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " threads " << threads
+                                        << " sieve " << s.sieveBits << " jump " << s.jump
+                                        << " mod9 " << s.mod9);
+        if (r.lo >= 2) {
+          EXPECT_EQ(detail::GlideRecordsWith(r.lo, r.hi, options, s), e.glide);
+        }
+        EXPECT_EQ(detail::PathRecordsWith(r.lo, r.hi, options, s), e.path);
+        const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
+        EXPECT_EQ(v.highest, e.highest);
+        EXPECT_TRUE(v.candidates.empty());
+        if (r.hi - r.lo < 6000) {
+          EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9));
+        }
+      }
+    }
+  }
+}
+
+// A part of a path record search sees the N below it as smaller N of the
+// range: its parts joined are the whole search, and every value it reports
+// is a peak.
+TEST(FieldSearch, PathRecordPartsJoinToTheWholeSearch) {
+  std::mt19937_64 rng(0x9a7);
+  for (int i = 0; i < 30; ++i) {
+    const unsigned bits = 1 + static_cast<unsigned>(rng() % 44);
+    const uint64_t lo = 1 + rng() % (uint64_t{1} << bits);
+    const uint64_t hi = lo + rng() % (i % 5 == 0 ? 400000 : 5000);
+    const unsigned parts = 1 + static_cast<unsigned>(rng() % 9);
+    std::vector<PathRecord> joined;
+    BigInt best = 0;
+    for (unsigned p = 0; p < parts; ++p) {
+      const uint64_t from = lo + (hi - lo + 1) * p / parts;
+      const uint64_t to = lo + (hi - lo + 1) * (p + 1) / parts - 1;
+      if (from > to) continue;
+      FieldOptions options;
+      options.threads = 1 + p % 3;
+      for (const PathRecord& r : PathRecordsOfPart(lo, from, to, options)) {
+        EXPECT_EQ(r.peak, Peak(r.n)) << r.n;
+        if (r.peak > best) {
+          best = r.peak;
+          joined.push_back(r);
+        }
+      }
+    }
+    EXPECT_EQ(joined, PathRecords(lo, hi)) << lo << ".." << hi << " in " << parts;
+  }
+  EXPECT_THROW(PathRecordsOfPart(5, 4, 9), std::invalid_argument);
+  EXPECT_THROW(PathRecordsOfPart(0, 4, 9), std::invalid_argument);
+}
+
+TEST(FieldSearch, OneGlideAndOnePeak) {
+  EXPECT_EQ(Glide(2), 1u);
+  EXPECT_EQ(Glide(27), 96u);
+  EXPECT_EQ(Glide(UINT64_MAX), Follow(UINT64_MAX).glide);
+  EXPECT_EQ(Peak(1), 1);
+  EXPECT_EQ(Peak(27), 9232);
+  EXPECT_EQ(Peak(12327829503), BigInt("20722398914405051728"));
+  EXPECT_EQ(Peak(UINT64_MAX), Follow(UINT64_MAX).peak);
+  EXPECT_THROW(Glide(1), std::invalid_argument);
+}
+
+// A check's figures past 2^64 and up to 2^128 - 1, where values pass 2^128.
+TEST(FieldSearch, CheckPast64BitsMatchesEveryN) {
+  const BigInt top = (BigInt(1) << 128) - 1;
+  const std::vector<std::pair<BigInt, BigInt>> ranges = {
+      {BigInt(1) << 66, (BigInt(1) << 66) + 1500},
+      {(BigInt(1) << 100) - 200, (BigInt(1) << 100) + 200},
+      {top - 200, top},
+  };
+  for (const auto& [lo, hi] : ranges) {
+    BigInt highest = 0;
+    for (BigInt n = lo; n <= hi; ++n) {
+      const Walk w = Follow(n);
+      if (w.high > highest) highest = w.high;
+    }
+    for (const FieldShortcuts& s : kVariants) {
+      SCOPED_TRACE(testing::Message() << lo << " sieve " << s.sieveBits << " jump " << s.jump);
+      const VerifyResult v =
+          detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), FieldOptions{}, s);
+      EXPECT_EQ(v.highest, highest);
+      EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9));
+    }
+    EXPECT_EQ(Verify(lo, hi).highest, highest);
+  }
+}
+
+// The oracle's windows (wide/tests/oracle/field_oracle.py), each searched
+// as a whole by the public functions and the check with its 2^12 sieve.
+TEST(FieldSearch, OracleWindows) {
+  const auto lines = Lines(HAILSTONE_FIELD_DATA "/field_windows.txt");
+  size_t windows = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i][0], "window");
+    const std::string kind = lines[i][1];
+    const BigInt lo(lines[i][2]);
+    const BigInt hi(lines[i][3]);
+    std::vector<std::vector<std::string>> body;
+    for (++i; lines[i][0] != "end"; ++i) body.push_back(lines[i]);
+    ++windows;
+    SCOPED_TRACE(kind + " " + lines[i - body.size() - 1][2]);
+    if (kind == "glide") {
+      std::vector<GlideRecord> expected;
+      for (const auto& w : body) expected.push_back({std::stoull(w[0]), std::stoull(w[1])});
+      EXPECT_EQ(GlideRecords(static_cast<uint64_t>(lo), static_cast<uint64_t>(hi)), expected);
+    } else if (kind == "path") {
+      std::vector<PathRecord> expected;
+      for (const auto& w : body) expected.push_back({std::stoull(w[0]), BigInt(w[1])});
+      EXPECT_EQ(PathRecords(static_cast<uint64_t>(lo), static_cast<uint64_t>(hi)), expected);
+    } else {
+      ASSERT_EQ(kind, "verify");
+      const VerifyResult v = detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi),
+                                                FieldOptions{}, FieldShortcuts{12, true, true});
+      EXPECT_EQ(v.followed, BigInt(body[0][0]));
+      EXPECT_EQ(v.highest, BigInt(body[0][1]));
+      EXPECT_EQ(Verify(lo, hi).highest, BigInt(body[0][1]));
+    }
+  }
+  EXPECT_EQ(windows, 13u);
+}
+
+// The path to a candidate exists: with the limit lowered, the N that take
+// longest are named, not dropped (an N that goes with a smaller one goes
+// with its name), and the record searches refuse to guess.
+TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
+  FieldOptions options;
+  options.stepLimit = 50;
+  for (const FieldShortcuts& s : kVariants) {
+    for (const Range& r : {Range{2, 100}, Range{1 << 20, (1 << 20) + 3000}}) {
+      std::vector<BigInt> expected;
+      for (uint64_t n = r.lo; n <= r.hi; ++n) {
+        if (Follow(n).glide > options.stepLimit && !Covered(n, r.lo, s.mod9)) {
+          expected.push_back(n);
+        }
+      }
+      ASSERT_FALSE(expected.empty());
+      const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
+      EXPECT_EQ(v.candidates, expected) << r.lo << " sieve " << s.sieveBits;
+    }
+  }
+  try {
+    GlideRecords(2, 1000, options);
+    ADD_FAILURE() << "no error";
+  } catch (const StepLimitReached& e) {
+    EXPECT_EQ(e.n(), 27u);
+  }
+  EXPECT_THROW(PathRecords(1, 1000, options), StepLimitReached);
+}
+
+TEST(FieldSearch, RejectsRangesOutsideItsDomain) {
+  const BigInt top = (BigInt(1) << 128) - 1;
+  EXPECT_THROW(Verify(0, 5), std::invalid_argument);
+  EXPECT_THROW(Verify(6, 5), std::invalid_argument);
+  EXPECT_THROW(Verify(1, top + 1), std::invalid_argument);
+  EXPECT_NO_THROW(Verify(top, top));
+  EXPECT_THROW(GlideRecords(1, 5), std::invalid_argument);
+  EXPECT_THROW(GlideRecords(9, 8), std::invalid_argument);
+  EXPECT_THROW(PathRecords(0, 1), std::invalid_argument);
+  EXPECT_THROW(PathRecords(5, 4), std::invalid_argument);
+}
+
+// The sieve's table itself, against the rule written out plainly.
+TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
+  for (unsigned k : {1u, 6u, 12u}) {
+    const detail::ConvergenceSieve sieve = detail::BuildConvergenceSieve(k, 3);
+    std::vector<uint32_t> kept;
+    uint64_t longest = 0;
+    for (uint32_t r = 0; r < (uint32_t{1} << k); ++r) {
+      if (!FallsWithin(r, k)) {
+        kept.push_back(r);
+        continue;
+      }
+      // Its glide, from the first N of its class past aSafe.
+      const BigInt n = (BigInt(static_cast<uint64_t>(sieve.aSafe)) << k) + r;
+      longest = std::max<uint64_t>(longest, Follow(n).glide);
+    }
+    EXPECT_EQ(sieve.survivors, kept) << k;
+    EXPECT_EQ(sieve.longestSkippedGlide, longest) << k;
+    EXPECT_GE(sieve.aSafe, U128{1});
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const detail::Ending e = detail::TSteps(kept[i], k);
+      EXPECT_EQ(sieve.jump[i] >> 7, e.value);
+      EXPECT_EQ(sieve.jump[i] & 63, e.odd);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hailstone::wide
