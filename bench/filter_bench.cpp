@@ -9,9 +9,6 @@
 //   hailstone_filter_bench --write-inputs=DIR   # the three inputs as files
 #include <benchmark/benchmark.h>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
@@ -35,6 +32,7 @@
 #include "line_reader.h"
 #include "memo_judge.h"
 #include "pair_line.h"
+#include "processor_name.h"
 
 namespace hailstone {
 namespace {
@@ -179,35 +177,16 @@ void Time(benchmark::State& state, const Input& input, Run&& run) {
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(run());
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(std::count(input.text.begin(), input.text.end(), '\n')) *
-                             static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["lines/s"] = benchmark::Counter(
+      static_cast<double>(std::count(input.text.begin(), input.text.end(), '\n')) *
+          static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
 }
 
 std::string Name(const char* what, const Input& input, unsigned threads = 0) {
   std::string name = std::string(what) + "/" + input.name;
   if (threads != 0) name += "/threads:" + std::to_string(threads);
   return name;
-}
-
-std::string ProcessorName() {
-#if defined(__i386__) || defined(__x86_64__)
-  unsigned words[12] = {};
-  if (static_cast<unsigned>(__get_cpuid_max(0x80000000, nullptr)) < 0x80000004u) return "unknown";
-  for (unsigned leaf = 0; leaf < 3; ++leaf) {
-    __get_cpuid(0x80000002 + leaf, &words[4 * leaf], &words[4 * leaf + 1], &words[4 * leaf + 2],
-                &words[4 * leaf + 3]);
-  }
-  std::string name(reinterpret_cast<const char*>(words), sizeof words);
-  name.resize(name.find_last_not_of(std::string(" \0", 2)) + 1);
-  name.erase(0, name.find_first_not_of(' '));
-  name += __builtin_cpu_supports("avx2") ? ", AVX2" : ", no AVX2";
-  name += __builtin_cpu_supports("avx512f") ? ", AVX-512F" : ", no AVX-512";
-  return name;
-#else
-  return "unknown";
-#endif
 }
 
 double PeakResidentMiB() {
@@ -240,9 +219,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintTable(unsigned all) const {
     int repetitions = 0;
     for (const auto& [name, count] : runs_) repetitions = std::max(repetitions, count);
-    std::printf("\nBest of %d run%s; seconds for the whole input, and the memo solution's time "
-                "(today's where it cannot run) over each, in this run:\n",
-                repetitions, repetitions == 1 ? "" : "s");
+    std::printf(
+        "\nBest of %d run%s; seconds for the whole input, and the memo solution's time "
+        "(today's where it cannot run) over each, in this run:\n",
+        repetitions, repetitions == 1 ? "" : "s");
     for (const Input& input : inputs) {
       const double* memo = Find(Name("Memo", input));
       const double* today = Find(Name("Engine", input, all));
@@ -267,8 +247,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("  table held at the end: %.2f MiB\n", static_cast<double>(bytes) / (1 << 20));
     }
     std::printf("\npeak resident memory of this process: %.1f MiB\n", PeakResidentMiB());
-    std::printf("processor: %s, %u hardware threads; %zu-bit build\n", ProcessorName().c_str(), all,
-                8 * sizeof(void*));
+    std::printf("processor: %s, %u hardware threads; %zu-bit build\n",
+                hailstone::bench::ProcessorName().c_str(), all, 8 * sizeof(void*));
     for (const auto& [name, message] : failed_) {
       std::printf("FAILED: %s: %s\n", name.c_str(), message.c_str());
     }
@@ -316,8 +296,9 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMillisecond)->UseRealTime();
     };
     if (input.memoRuns) {
-      add(Name("Memo", input),
-          [&input](benchmark::State& state) { Time(state, input, [&] { return Memo(input.text); }); });
+      add(Name("Memo", input), [&input](benchmark::State& state) {
+        Time(state, input, [&] { return Memo(input.text); });
+      });
     }
     for (unsigned threads : {1u, all}) {
       if (input.engineRuns) {
