@@ -91,7 +91,9 @@ std::string JoinWide(Span whole, const std::vector<const ShardResult*>& parts) {
 // --- records: every N whose cycle is longer than that of each smaller N ---
 
 void SearchRecords(ShardResult& r, const wide::WideOptions& options) {
-  r.records = wide::Records(r.piece.first, r.piece.last, options);
+  // The N below the part count as smaller N, so their witnesses rule N
+  // out here too; the merge tries the doubles of records below the part.
+  r.records = wide::RecordsOfPart(r.whole.first, r.piece.first, r.piece.last, options);
 }
 
 std::string RecordText(const wide::Record& record) {
@@ -150,20 +152,13 @@ std::string RecordsDifference(const ShardResult& a, const ShardResult& b) {
          item(first.first, a.records) + " against " + item(first.second, b.records);
 }
 
-std::string JoinRecords(Span, const std::vector<const ShardResult*>& parts) {
-  // A record of the whole range is a record of its own part that beats
-  // everything before that part, and every such record is one.
-  std::vector<wide::Record> records;
-  uint32_t longest = 0;
-  for (const ShardResult* part : parts) {
-    for (const wide::Record& record : part->records) {
-      if (record.length > longest) {
-        records.push_back(record);
-        longest = record.length;
-      }
-    }
-  }
-  return FormatRecords(records);
+std::string JoinRecords(Span whole, const std::vector<const ShardResult*>& parts) {
+  // A part's list holds every record of the whole range in it but doubles
+  // of records below it, which the join tries; lines that hold the records
+  // of their part alone join the same way.
+  std::vector<std::vector<wide::Record>> lists;
+  for (const ShardResult* part : parts) lists.push_back(part->records);
+  return FormatRecords(wide::JoinRecordParts(whole.last, lists));
 }
 
 // --- glide: every N whose glide is longer than that of each smaller N ---

@@ -106,8 +106,8 @@ TEST(Shard, LineFormatIsStable) {
             WithCheck("hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none"));
   ShardResult records = SearchShard(Kind::kRecords, {1, 30}, 1, 2);
   EXPECT_EQ(FormatShard(records),
-            WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,"
-                      "25:24,27:112"));
+            WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,25:24,"
+                      "27:112"));
 }
 
 // Lines as release 1.0.0.0 wrote them, check values included: every line
@@ -149,11 +149,16 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
   for (const WrittenLine& written : kWrittenBefore) {
     const ShardResult computed =
         SearchShard(written.kind, written.whole, written.part, written.count);
-    EXPECT_EQ(FormatShard(computed), written.line);
     ShardResult back;
     std::string error;
     ASSERT_TRUE(ParseShard(written.line, back, error)) << written.line << ": " << error;
-    EXPECT_EQ(back, computed) << written.line;
+    EXPECT_EQ(FormatShard(back), written.line);
+    // A records part lists the records of its part alone there; it now
+    // leaves out what the N below it rule out, and either merges (below).
+    if (written.kind != Kind::kRecords) {
+      EXPECT_EQ(FormatShard(computed), written.line);
+      EXPECT_EQ(back, computed) << written.line;
+    }
     EXPECT_TRUE(CheckShardLine(written.line, written.kind, written.whole, written.part,
                                written.count, error))
         << written.line << ": " << error;
@@ -170,6 +175,22 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
   });
   ASSERT_TRUE(merged.ok) << merged.error;
   EXPECT_EQ(merged.output, "Between 1 and 100000 the max cycle length is 351 for N=77031\n");
+  // Records lines of the first release beside today's parts of the same
+  // search.
+  for (const WrittenLine& written : kWrittenBefore) {
+    if (written.kind != Kind::kRecords) continue;
+    std::vector<SourceLine> lines = {{"old:1", written.line}};
+    for (uint64_t k = 0; k < written.count; ++k) {
+      if (k == written.part) continue;
+      lines.push_back({"new:" + std::to_string(k),
+                       FormatShard(SearchShard(Kind::kRecords, written.whole, k, written.count))});
+    }
+    const MergeOutcome mixed = Merge(lines);
+    ASSERT_TRUE(mixed.ok) << written.line << ": " << mixed.error;
+    EXPECT_EQ(mixed.output,
+              FormatRecords(wide::Records(written.whole.first, written.whole.last)))
+        << written.line;
+  }
 }
 
 TEST(Shard, LinesReadBackAsWritten) {
@@ -448,14 +469,14 @@ TEST(ShardMerge, EveryDisagreementAndEveryMissingPartIsNamed) {
   // A record left out in each part.
   const std::vector<SourceLine> records = ShardLines(Kind::kRecords, {1, 30}, 2);
   lines = {records[0], records[1],
-           {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,"
-                             "18:21,27:112")},
+           {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,"
+                             "27:112")},
            {"b:2", WithCheck("hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,6:9,"
                              "7:17,9:20")}};
   EXPECT_EQ(Merge(lines).error,
             "shard-0:1 and b:2 disagree on part 0/2 (1..15): 6 records against 5, first "
             "difference 3:8 against 6:9\n"
-            "shard-1:1 and b:1 disagree on part 1/2 (16..30): 5 records against 4, first "
+            "shard-1:1 and b:1 disagree on part 1/2 (16..30): 4 records against 3, first "
             "difference 25:24 against 27:112");
 }
 
