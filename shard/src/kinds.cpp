@@ -327,7 +327,93 @@ std::string JoinPath(Span, const std::vector<const ShardResult*>& parts) {
   return FormatPathRecords(records);
 }
 
-constexpr std::array<KindRules, 4> kKinds = {{
+// --- verify: every N falls below itself; how many were followed, the
+// highest value on the way ---
+
+void SearchVerify(ShardResult& r, const wide::WideOptions& options) {
+  const wide::FieldOptions field = FieldOptionsOf(options);
+  const wide::VerifyResult v =
+      wide::VerifyPart(r.whole.first, r.whole.last, r.piece.first, r.piece.last, field);
+  // An N that did not fall is for a person, never a line.
+  if (!v.candidates.empty()) {
+    throw wide::StepLimitReached(static_cast<uint64_t>(v.candidates.front()), field.stepLimit);
+  }
+  r.followed = static_cast<uint64_t>(v.followed);
+  r.highest = v.highest;
+  r.highestAt = static_cast<uint64_t>(v.highestAt);
+  if (r.highestAt == 0) r.highest = 0;
+}
+
+std::string VerifyAnswer(const ShardResult& r) {
+  std::string text = "followed " + std::to_string(r.followed) + " highest ";
+  if (r.highestAt == 0) return text + "none";
+  return text + r.highest.str() + " at " + std::to_string(r.highestAt);
+}
+
+void WriteVerify(const ShardResult& r, std::string& body) { body += ' ' + VerifyAnswer(r); }
+
+bool ReadVerify(Cursor& cursor, ShardResult& r) {
+  if (!cursor.Take(" followed ") || !cursor.Number(r.followed) || !cursor.Take(" highest ")) {
+    return false;
+  }
+  if (cursor.Take("none")) return true;
+  std::string_view digits;
+  if (!cursor.Digits(digits) || !cursor.Take(" at ") || !cursor.Number(r.highestAt) ||
+      r.highestAt == 0) {
+    return false;
+  }
+  r.highest = wide::BigInt(std::string(digits));
+  return true;
+}
+
+bool CheckVerifyShape(const ShardResult& r, std::string& error) {
+  if (r.followed > SizeMinusOne(r.piece) + (r.piece.first == 1 ? 0 : 1)) {
+    return Fail(error, "part " + SpanText(r.piece) + " claims more N followed than it holds");
+  }
+  if (r.highestAt == 0) {
+    // Every part that follows an N, or holds 1, has a highest value.
+    if (r.followed != 0 || r.piece.first == 1) {
+      return Fail(error, "part " + SpanText(r.piece) + " names no N for its highest value");
+    }
+    return true;
+  }
+  if (r.highestAt < r.piece.first || r.highestAt > r.piece.last) {
+    return Fail(error, "N=" + std::to_string(r.highestAt) + " of the highest value lies outside "
+                       "its part " + SpanText(r.piece));
+  }
+  // Only 1 has highest value 1: any other N reaches at least itself.
+  if ((r.highestAt == 1) != (r.highest == 1)) {
+    return Fail(error, "part " + SpanText(r.piece) + " names N=" + std::to_string(r.highestAt) +
+                           " for highest value " + r.highest.str() + ", which no check does");
+  }
+  return true;
+}
+
+bool CheckVerifyClaims(const ShardResult& r, std::string& error) {
+  if (r.highestAt == 0) return true;
+  const wide::BigInt actual = wide::HighestBeforeFall(r.highestAt);
+  return actual == r.highest ||
+         Fail(error, "N=" + std::to_string(r.highestAt) + " reaches " + actual.str() +
+                         " before it falls below itself, not " + r.highest.str());
+}
+
+std::string VerifyDifference(const ShardResult& a, const ShardResult& b) {
+  return VerifyAnswer(a) + " against " + VerifyAnswer(b);
+}
+
+std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts) {
+  // The parts count witnesses from the whole range's low end and share its
+  // sieve, so their counts add up to its count.
+  wide::BigInt followed = 0;
+  wide::BigInt highest = 1;
+  for (const ShardResult* part : parts) {
+    followed += part->followed;
+    if (part->highestAt != 0 && part->highest > highest) highest = part->highest;
+  }
+  return FormatVerifyLine(whole.first, whole.last, followed, highest);
+}
+
+constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
      WideDifference, JoinWide},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
@@ -336,6 +422,8 @@ constexpr std::array<KindRules, 4> kKinds = {{
      GlideDifference, JoinGlide},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
      PathDifference, JoinPath},
+    {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
+     CheckVerifyClaims, VerifyDifference, JoinVerify},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

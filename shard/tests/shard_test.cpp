@@ -336,6 +336,10 @@ std::string Unsharded(Kind kind, Span whole) {
       return FormatGlideRecords(wide::GlideRecords(whole.first, whole.last));
     case Kind::kPath:
       return FormatPathRecords(wide::PathRecords(whole.first, whole.last));
+    case Kind::kVerify: {
+      const wide::VerifyResult v = wide::Verify(whole.first, whole.last);
+      return FormatVerifyLine(whole.first, whole.last, v.followed, v.highest);
+    }
   }
   return {};
 }
@@ -348,7 +352,7 @@ TEST(ShardMerge, AllPartsInAnyOrderGiveTheUnshardedAnswer) {
     const uint64_t first = count % 8 == 0 ? kMax - size + 1 - random() % 1000
                                           : 1 + random() % (uint64_t{1} << (random() % 40));
     const Span whole{first, first + size - 1};
-    for (Kind kind : {Kind::kWide, Kind::kRecords, Kind::kGlide, Kind::kPath}) {
+    for (Kind kind : {Kind::kWide, Kind::kRecords, Kind::kGlide, Kind::kPath, Kind::kVerify}) {
       if (kind == Kind::kGlide && whole.first < 2) continue;
       std::vector<SourceLine> lines = ShardLines(kind, whole, count);
       std::shuffle(lines.begin(), lines.end(), random);
@@ -513,11 +517,55 @@ TEST(ShardMerge, GlideAndPeakClaimsAreRecomputed) {
       << merged.error;
 }
 
+TEST(ShardMerge, CheckClaimsAreRecomputed) {
+  std::vector<SourceLine> lines = ShardLines(Kind::kVerify, {1, 1000}, 2);
+  EXPECT_EQ(lines[1].text, WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 "
+                                     "followed 279 highest 250504 at 703"));
+  ShardResult result;
+  std::string error;
+  ASSERT_TRUE(ParseShard(lines[1].text, result, error)) << error;
+  struct Damage {
+    uint64_t followed;
+    const char* highest;
+    uint64_t at;
+    const char* error;
+  };
+  const Damage damages[] = {
+      {279, "250505", 703, "shard-1:1: N=703 reaches 250504 before it falls below itself, not "
+                          "250505"},
+      {279, "250504", 704, "shard-1:1: N=704 reaches 704 before it falls below itself, not 250504"},
+      {279, "250504", 400, "shard-1:1: N=400 of the highest value lies outside its part 501..1000"},
+      {501, "250504", 703, "shard-1:1: part 501..1000 claims more N followed than it holds"},
+      {279, "0", 0, "shard-1:1: part 501..1000 names no N for its highest value"},
+      {279, "1", 703, "shard-1:1: part 501..1000 names N=703 for highest value 1, which no "
+                      "check does"},
+  };
+  for (const Damage& d : damages) {
+    ShardResult damaged = result;
+    damaged.followed = d.followed;
+    damaged.highest = wide::BigInt(d.highest);
+    damaged.highestAt = d.at;
+    lines[1].text = FormatShard(damaged);
+    const MergeOutcome merged = Merge(lines);
+    EXPECT_FALSE(merged.ok) << lines[1].text;
+    EXPECT_EQ(merged.error, d.error);
+  }
+  // A part whose every N goes with a smaller N below it says none.
+  const ShardResult none = SearchShard(Kind::kVerify, {3, 5}, 1, 2);
+  EXPECT_EQ(FormatShard(none),
+            WithCheck("hailstone-shard 1 verify 3..5 part 1/2 4..5 followed 0 highest none"));
+  const MergeOutcome merged = Merge(ShardLines(Kind::kVerify, {3, 5}, 2));
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, "Every N from 3 to 5 falls below itself: 1 followed, highest value 16\n");
+}
+
 TEST(Shard, GlideAndPathLinesReadBackAndCatchDamage) {
   const std::vector<ShardResult> results = {
       SearchShard(Kind::kGlide, {2, 5000}, 1, 3),
       SearchShard(Kind::kPath, {1, 5000}, 2, 3),
       SearchShard(Kind::kPath, {kMax - 3000, kMax}, 1, 2),
+      SearchShard(Kind::kVerify, {1, 5000}, 1, 3),
+      SearchShard(Kind::kVerify, {kMax - 3000, kMax}, 1, 2),
   };
   for (const ShardResult& result : results) {
     const std::string line = FormatShard(result);
