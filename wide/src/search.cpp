@@ -250,9 +250,9 @@ std::vector<Record> RecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
   return detail::RecordsWith(from, to, options, ShortcutsFor(from, to), floor);
 }
 
-// Each list holds every record of the whole range in its part but the
-// doubles 2R of records R (RecordsOfPart), and every entry's length is
-// true. Going up in N, the running maximum is then the whole range's up to
+// Each list holds every record of the whole range in its part but doubles
+// 2R of records R below the part (RecordsOfPart), and every entry's length
+// is true. Going up in N, the running maximum is then the whole range's up to
 // that N, so an entry is kept iff it is a record; 2R, tried as L(R) + 1
 // (2R -> R) in its place, is a record iff it beats what came before it.
 std::vector<Record> JoinRecordParts(uint64_t hi, const std::vector<std::vector<Record>>& parts) {
