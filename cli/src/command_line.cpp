@@ -21,7 +21,7 @@ constexpr const char* kUsage =
     "       hailstone-cli --records [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --path-records [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --glide-records [--threads N] [--shard K/M] LOW HIGH\n"
-    "       hailstone-cli --verify [--threads N] LOW HIGH\n"
+    "       hailstone-cli --verify [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --merge [FILE...]\n"
     "       hailstone-cli --check ARGUMENT...\n"
     "\n"
@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "records are counted within the range, so --records 1000 2000 starts with\n"
     "1000. --path-records and --glide-records take the same bounds (LOW >= 2\n"
     "for glides); --verify takes 1 <= LOW <= HIGH <= 2^128-1, prints one line,\n"
-    "and names with status 1 any N not below itself after 10^6 steps.\n"
+    "and names with status 1 any N not below itself after 10^6 steps (with\n"
+    "--shard, bounds up to 18446744073709551615).\n"
     "--shard K/M searches only the K-th of M parts (0 <= K < M) and\n"
     "prints one line for --merge, which joins the lines of every part (from the\n"
     "files, or standard input) into the answer of the whole range.\n";

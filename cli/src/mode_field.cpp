@@ -1,5 +1,5 @@
 // --path-records, --glide-records (unsigned 64-bit bounds, whole or one
-// shard) and --verify (bounds up to 2^128 - 1).
+// shard) and --verify (bounds up to 2^128 - 1, or 2^64 - 1 for one shard).
 #include <cstdint>
 #include <string>
 
@@ -37,7 +37,8 @@ int RunRecordKind(const Invocation& call, shard::Kind kind, uint64_t least) {
     }
   } catch (const wide::StepLimitReached& e) {
     progress.Restart();
-    Complain(std::string(e.what()) + ": a candidate for a person to look at; no record is given");
+    Complain(std::string(e.what()) + ": a candidate for a person to look at" +
+             (kind == shard::Kind::kVerify ? "" : "; no record is given"));
     return kFailed;
   }
   progress.Restart();  // clears the progress line before the answer
@@ -70,6 +71,13 @@ int RunVerify(const Invocation& call) {
              "; --verify needs LOW <= HIGH");
     return kUsage;
   }
+  // A part's line holds 64-bit ranges, as every other kind's does.
+  if (call.sharded && bounds[1] > UINT64_MAX) {
+    Complain(DecimalText(bounds[1]) +
+             " is past 18446744073709551615; --verify --shard needs LOW and HIGH up to there");
+    return kUsage;
+  }
+  if (call.sharded) return RunRecordKind(call, shard::Kind::kVerify, 1);
   if (call.check) return kOk;
 
   ProgressLine progress;
@@ -79,11 +87,9 @@ int RunVerify(const Invocation& call) {
   const wide::VerifyResult result = wide::Verify(bounds[0], bounds[1], options);
   progress.Restart();
 
-  const std::string range = DecimalText(bounds[0]) + " to " + DecimalText(bounds[1]);
   std::string text;
   if (result.candidates.empty()) {
-    text = "Every N from " + range + " falls below itself: " + DecimalText(result.followed) +
-           " followed, highest value " + DecimalText(result.highest) + '\n';
+    text = shard::FormatVerifyLine(bounds[0], bounds[1], result.followed, result.highest);
   }
   Output out;
   if (!out.Write(text) || !out.Flush()) return kFailed;

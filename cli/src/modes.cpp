@@ -31,7 +31,7 @@ constexpr ModeSpec kModes[] = {
      "smaller N's",
      Two, "needs two bounds, LOW and HIGH", true, RunGlideRecords},
     {"--verify", "check that every N of LOW..HIGH falls below itself", Two,
-     "needs two bounds, LOW and HIGH", false, RunVerify},
+     "needs two bounds, LOW and HIGH", true, RunVerify},
     {"--merge", "join shard lines into the answer of the whole range", Any, "", false, RunMerge},
 };
 

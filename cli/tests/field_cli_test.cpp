@@ -44,7 +44,7 @@ TEST(CliField, PrintsWhatEachSearchAnswers) {
 }
 
 TEST(CliField, ShardsMergeToTheWholeSearch) {
-  for (const std::string mode : {"--path-records", "--glide-records"}) {
+  for (const std::string mode : {"--path-records", "--glide-records", "--verify"}) {
     const std::vector<std::string> whole = {mode, "2", "300000"};
     std::string lines;
     for (const std::string part : {"2/3", "0/3", "1/3"}) {
@@ -57,7 +57,7 @@ TEST(CliField, ShardsMergeToTheWholeSearch) {
     EXPECT_EQ(merged.out, RunCli(whole).out) << mode;
     // One digit of one line altered: caught by its check.
     std::string damaged = lines;
-    damaged[damaged.find("records ") + 9] ^= 1;
+    damaged[damaged.find(mode == "--verify" ? "highest " : "records ") + 9] ^= 1;
     const ProcessResult bad = RunCli({"--merge"}, damaged);
     EXPECT_EQ(bad.status, 2) << mode;
     EXPECT_EQ(bad.out, "");
@@ -81,7 +81,12 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
       {{"--verify", "1", "340282366920938463463374607431768211456"},
        "'340282366920938463463374607431768211456' is not a whole number"},
       {{"--verify", "7", "6"}, "LOW 7 is greater than HIGH 6; --verify needs LOW <= HIGH"},
-      {{"--verify", "--shard", "0/2", "1", "9"}, "--shard needs --wide or --records"},
+      {{"--length", "--shard", "0/2", "9"}, "--shard needs --wide or --records"},
+      // A part's line holds 64-bit bounds.
+      {{"--verify", "--shard", "0/2", "1", "18446744073709551616"},
+       "18446744073709551616 is past 18446744073709551615; --verify --shard needs LOW and HIGH up "
+       "to there"},
+      {{"--verify", "--shard", "0/10", "2", "9"}, "--shard 0/10: more parts than the 8 N"},
       {{"--verify", "--records", "1", "9"}, "cannot be used together"},
       {{"--path-records", "--glide-records", "1", "9"}, "cannot be used together"},
       {{"--glide-records", "--shard", "0/10", "2", "9"}, "--shard 0/10: more parts than the 8 N"},

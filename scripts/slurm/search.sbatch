@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# One shard of a wide or records search, as one task of a Slurm job array:
-#   sbatch --array=PARTS search.sbatch [--twice] wide|records M LOW HIGH DIR [CLI]
+# One shard of a sharded search (wide, records, ...), as one task of a Slurm job array:
+#   sbatch --array=PARTS search.sbatch [--twice] MODE M LOW HIGH DIR [CLI]
 # Task K writes its shard line to DIR/shard-K.txt; merge.sbatch joins them.
 # With --twice the task holds two nodes (--nodes=2 --ntasks=2
 # --ntasks-per-node=1) and each writes a copy, DIR/shard-K.txt and
@@ -15,7 +15,7 @@ if [ "${1-}" = --twice ]; then
   shift
 fi
 if [ $# -lt 5 ] || [ $# -gt 6 ]; then
-  echo "usage: sbatch --array=PARTS search.sbatch [--twice] wide|records M LOW HIGH DIR [CLI]" >&2
+  echo "usage: sbatch --array=PARTS search.sbatch [--twice] MODE M LOW HIGH DIR [CLI]" >&2
   exit 2
 fi
 export mode=$1 shards=$2 low=$3 high=$4 dir=$5 cli=${6:-hailstone-cli}

@@ -91,7 +91,9 @@ std::string JoinWide(Span whole, const std::vector<const ShardResult*>& parts) {
 // --- records: every N whose cycle is longer than that of each smaller N ---
 
 void SearchRecords(ShardResult& r, const wide::WideOptions& options) {
-  r.records = wide::Records(r.piece.first, r.piece.last, options);
+  // The N below the part count as smaller N, so their witnesses rule N
+  // out here too; the merge tries the doubles of records below the part.
+  r.records = wide::RecordsOfPart(r.whole.first, r.piece.first, r.piece.last, options);
 }
 
 std::string RecordText(const wide::Record& record) {
@@ -150,20 +152,13 @@ std::string RecordsDifference(const ShardResult& a, const ShardResult& b) {
          item(first.first, a.records) + " against " + item(first.second, b.records);
 }
 
-std::string JoinRecords(Span, const std::vector<const ShardResult*>& parts) {
-  // A record of the whole range is a record of its own part that beats
-  // everything before that part, and every such record is one.
-  std::vector<wide::Record> records;
-  uint32_t longest = 0;
-  for (const ShardResult* part : parts) {
-    for (const wide::Record& record : part->records) {
-      if (record.length > longest) {
-        records.push_back(record);
-        longest = record.length;
-      }
-    }
-  }
-  return FormatRecords(records);
+std::string JoinRecords(Span whole, const std::vector<const ShardResult*>& parts) {
+  // A part's list holds every record of the whole range in it but doubles
+  // of records below it, which the join tries; lines that hold the records
+  // of their part alone join the same way.
+  std::vector<std::vector<wide::Record>> lists;
+  for (const ShardResult* part : parts) lists.push_back(part->records);
+  return FormatRecords(wide::JoinRecordParts(whole.last, lists));
 }
 
 // --- glide: every N whose glide is longer than that of each smaller N ---
@@ -332,7 +327,93 @@ std::string JoinPath(Span, const std::vector<const ShardResult*>& parts) {
   return FormatPathRecords(records);
 }
 
-constexpr std::array<KindRules, 4> kKinds = {{
+// --- verify: every N falls below itself; how many were followed, the
+// highest value on the way ---
+
+void SearchVerify(ShardResult& r, const wide::WideOptions& options) {
+  const wide::FieldOptions field = FieldOptionsOf(options);
+  const wide::VerifyResult v =
+      wide::VerifyPart(r.whole.first, r.whole.last, r.piece.first, r.piece.last, field);
+  // An N that did not fall is for a person, never a line.
+  if (!v.candidates.empty()) {
+    throw wide::StepLimitReached(static_cast<uint64_t>(v.candidates.front()), field.stepLimit);
+  }
+  r.followed = static_cast<uint64_t>(v.followed);
+  r.highest = v.highest;
+  r.highestAt = static_cast<uint64_t>(v.highestAt);
+  if (r.highestAt == 0) r.highest = 0;
+}
+
+std::string VerifyAnswer(const ShardResult& r) {
+  std::string text = "followed " + std::to_string(r.followed) + " highest ";
+  if (r.highestAt == 0) return text + "none";
+  return text + r.highest.str() + " at " + std::to_string(r.highestAt);
+}
+
+void WriteVerify(const ShardResult& r, std::string& body) { body += ' ' + VerifyAnswer(r); }
+
+bool ReadVerify(Cursor& cursor, ShardResult& r) {
+  if (!cursor.Take(" followed ") || !cursor.Number(r.followed) || !cursor.Take(" highest ")) {
+    return false;
+  }
+  if (cursor.Take("none")) return true;
+  std::string_view digits;
+  if (!cursor.Digits(digits) || !cursor.Take(" at ") || !cursor.Number(r.highestAt) ||
+      r.highestAt == 0) {
+    return false;
+  }
+  r.highest = wide::BigInt(std::string(digits));
+  return true;
+}
+
+bool CheckVerifyShape(const ShardResult& r, std::string& error) {
+  if (r.followed > SizeMinusOne(r.piece) + (r.piece.first == 1 ? 0 : 1)) {
+    return Fail(error, "part " + SpanText(r.piece) + " claims more N followed than it holds");
+  }
+  if (r.highestAt == 0) {
+    // Every part that follows an N, or holds 1, has a highest value.
+    if (r.followed != 0 || r.piece.first == 1) {
+      return Fail(error, "part " + SpanText(r.piece) + " names no N for its highest value");
+    }
+    return true;
+  }
+  if (r.highestAt < r.piece.first || r.highestAt > r.piece.last) {
+    return Fail(error, "N=" + std::to_string(r.highestAt) + " of the highest value lies outside "
+                       "its part " + SpanText(r.piece));
+  }
+  // Only 1 has highest value 1: any other N reaches at least itself.
+  if ((r.highestAt == 1) != (r.highest == 1)) {
+    return Fail(error, "part " + SpanText(r.piece) + " names N=" + std::to_string(r.highestAt) +
+                           " for highest value " + r.highest.str() + ", which no check does");
+  }
+  return true;
+}
+
+bool CheckVerifyClaims(const ShardResult& r, std::string& error) {
+  if (r.highestAt == 0) return true;
+  const wide::BigInt actual = wide::HighestBeforeFall(r.highestAt);
+  return actual == r.highest ||
+         Fail(error, "N=" + std::to_string(r.highestAt) + " reaches " + actual.str() +
+                         " before it falls below itself, not " + r.highest.str());
+}
+
+std::string VerifyDifference(const ShardResult& a, const ShardResult& b) {
+  return VerifyAnswer(a) + " against " + VerifyAnswer(b);
+}
+
+std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts) {
+  // The parts count witnesses from the whole range's low end and share its
+  // sieve, so their counts add up to its count.
+  wide::BigInt followed = 0;
+  wide::BigInt highest = 1;
+  for (const ShardResult* part : parts) {
+    followed += part->followed;
+    if (part->highestAt != 0 && part->highest > highest) highest = part->highest;
+  }
+  return FormatVerifyLine(whole.first, whole.last, followed, highest);
+}
+
+constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
      WideDifference, JoinWide},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
@@ -341,6 +422,8 @@ constexpr std::array<KindRules, 4> kKinds = {{
      GlideDifference, JoinGlide},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
      PathDifference, JoinPath},
+    {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
+     CheckVerifyClaims, VerifyDifference, JoinVerify},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -66,4 +66,10 @@ std::string FormatPathRecords(const std::vector<wide::PathRecord>& records) {
   return text;
 }
 
+std::string FormatVerifyLine(const wide::BigInt& low, const wide::BigInt& high,
+                             const wide::BigInt& followed, const wide::BigInt& highest) {
+  return "Every N from " + Decimal(low) + " to " + Decimal(high) + " falls below itself: " +
+         Decimal(followed) + " followed, highest value " + Decimal(highest) + '\n';
+}
+
 }  // namespace hailstone::shard

@@ -106,8 +106,8 @@ TEST(Shard, LineFormatIsStable) {
             WithCheck("hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none"));
   ShardResult records = SearchShard(Kind::kRecords, {1, 30}, 1, 2);
   EXPECT_EQ(FormatShard(records),
-            WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,"
-                      "25:24,27:112"));
+            WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,25:24,"
+                      "27:112"));
 }
 
 // Lines as release 1.0.0.0 wrote them, check values included: every line
@@ -149,11 +149,16 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
   for (const WrittenLine& written : kWrittenBefore) {
     const ShardResult computed =
         SearchShard(written.kind, written.whole, written.part, written.count);
-    EXPECT_EQ(FormatShard(computed), written.line);
     ShardResult back;
     std::string error;
     ASSERT_TRUE(ParseShard(written.line, back, error)) << written.line << ": " << error;
-    EXPECT_EQ(back, computed) << written.line;
+    EXPECT_EQ(FormatShard(back), written.line);
+    // A records part lists the records of its part alone there; it now
+    // leaves out what the N below it rule out, and either merges (below).
+    if (written.kind != Kind::kRecords) {
+      EXPECT_EQ(FormatShard(computed), written.line);
+      EXPECT_EQ(back, computed) << written.line;
+    }
     EXPECT_TRUE(CheckShardLine(written.line, written.kind, written.whole, written.part,
                                written.count, error))
         << written.line << ": " << error;
@@ -170,6 +175,22 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
   });
   ASSERT_TRUE(merged.ok) << merged.error;
   EXPECT_EQ(merged.output, "Between 1 and 100000 the max cycle length is 351 for N=77031\n");
+  // Records lines of the first release beside today's parts of the same
+  // search.
+  for (const WrittenLine& written : kWrittenBefore) {
+    if (written.kind != Kind::kRecords) continue;
+    std::vector<SourceLine> lines = {{"old:1", written.line}};
+    for (uint64_t k = 0; k < written.count; ++k) {
+      if (k == written.part) continue;
+      lines.push_back({"new:" + std::to_string(k),
+                       FormatShard(SearchShard(Kind::kRecords, written.whole, k, written.count))});
+    }
+    const MergeOutcome mixed = Merge(lines);
+    ASSERT_TRUE(mixed.ok) << written.line << ": " << mixed.error;
+    EXPECT_EQ(mixed.output,
+              FormatRecords(wide::Records(written.whole.first, written.whole.last)))
+        << written.line;
+  }
 }
 
 TEST(Shard, LinesReadBackAsWritten) {
@@ -315,6 +336,10 @@ std::string Unsharded(Kind kind, Span whole) {
       return FormatGlideRecords(wide::GlideRecords(whole.first, whole.last));
     case Kind::kPath:
       return FormatPathRecords(wide::PathRecords(whole.first, whole.last));
+    case Kind::kVerify: {
+      const wide::VerifyResult v = wide::Verify(whole.first, whole.last);
+      return FormatVerifyLine(whole.first, whole.last, v.followed, v.highest);
+    }
   }
   return {};
 }
@@ -327,7 +352,7 @@ TEST(ShardMerge, AllPartsInAnyOrderGiveTheUnshardedAnswer) {
     const uint64_t first = count % 8 == 0 ? kMax - size + 1 - random() % 1000
                                           : 1 + random() % (uint64_t{1} << (random() % 40));
     const Span whole{first, first + size - 1};
-    for (Kind kind : {Kind::kWide, Kind::kRecords, Kind::kGlide, Kind::kPath}) {
+    for (Kind kind : {Kind::kWide, Kind::kRecords, Kind::kGlide, Kind::kPath, Kind::kVerify}) {
       if (kind == Kind::kGlide && whole.first < 2) continue;
       std::vector<SourceLine> lines = ShardLines(kind, whole, count);
       std::shuffle(lines.begin(), lines.end(), random);
@@ -448,14 +473,14 @@ TEST(ShardMerge, EveryDisagreementAndEveryMissingPartIsNamed) {
   // A record left out in each part.
   const std::vector<SourceLine> records = ShardLines(Kind::kRecords, {1, 30}, 2);
   lines = {records[0], records[1],
-           {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,"
-                             "18:21,27:112")},
+           {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,"
+                             "27:112")},
            {"b:2", WithCheck("hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,6:9,"
                              "7:17,9:20")}};
   EXPECT_EQ(Merge(lines).error,
             "shard-0:1 and b:2 disagree on part 0/2 (1..15): 6 records against 5, first "
             "difference 3:8 against 6:9\n"
-            "shard-1:1 and b:1 disagree on part 1/2 (16..30): 5 records against 4, first "
+            "shard-1:1 and b:1 disagree on part 1/2 (16..30): 4 records against 3, first "
             "difference 25:24 against 27:112");
 }
 
@@ -492,11 +517,55 @@ TEST(ShardMerge, GlideAndPeakClaimsAreRecomputed) {
       << merged.error;
 }
 
+TEST(ShardMerge, CheckClaimsAreRecomputed) {
+  std::vector<SourceLine> lines = ShardLines(Kind::kVerify, {1, 1000}, 2);
+  EXPECT_EQ(lines[1].text, WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 "
+                                     "followed 279 highest 250504 at 703"));
+  ShardResult result;
+  std::string error;
+  ASSERT_TRUE(ParseShard(lines[1].text, result, error)) << error;
+  struct Damage {
+    uint64_t followed;
+    const char* highest;
+    uint64_t at;
+    const char* error;
+  };
+  const Damage damages[] = {
+      {279, "250505", 703, "shard-1:1: N=703 reaches 250504 before it falls below itself, not "
+                          "250505"},
+      {279, "250504", 704, "shard-1:1: N=704 reaches 704 before it falls below itself, not 250504"},
+      {279, "250504", 400, "shard-1:1: N=400 of the highest value lies outside its part 501..1000"},
+      {501, "250504", 703, "shard-1:1: part 501..1000 claims more N followed than it holds"},
+      {279, "0", 0, "shard-1:1: part 501..1000 names no N for its highest value"},
+      {279, "1", 703, "shard-1:1: part 501..1000 names N=703 for highest value 1, which no "
+                      "check does"},
+  };
+  for (const Damage& d : damages) {
+    ShardResult damaged = result;
+    damaged.followed = d.followed;
+    damaged.highest = wide::BigInt(d.highest);
+    damaged.highestAt = d.at;
+    lines[1].text = FormatShard(damaged);
+    const MergeOutcome merged = Merge(lines);
+    EXPECT_FALSE(merged.ok) << lines[1].text;
+    EXPECT_EQ(merged.error, d.error);
+  }
+  // A part whose every N goes with a smaller N below it says none.
+  const ShardResult none = SearchShard(Kind::kVerify, {3, 5}, 1, 2);
+  EXPECT_EQ(FormatShard(none),
+            WithCheck("hailstone-shard 1 verify 3..5 part 1/2 4..5 followed 0 highest none"));
+  const MergeOutcome merged = Merge(ShardLines(Kind::kVerify, {3, 5}, 2));
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, "Every N from 3 to 5 falls below itself: 1 followed, highest value 16\n");
+}
+
 TEST(Shard, GlideAndPathLinesReadBackAndCatchDamage) {
   const std::vector<ShardResult> results = {
       SearchShard(Kind::kGlide, {2, 5000}, 1, 3),
       SearchShard(Kind::kPath, {1, 5000}, 2, 3),
       SearchShard(Kind::kPath, {kMax - 3000, kMax}, 1, 2),
+      SearchShard(Kind::kVerify, {1, 5000}, 1, 3),
+      SearchShard(Kind::kVerify, {kMax - 3000, kMax}, 1, 2),
   };
   for (const ShardResult& result : results) {
     const std::string line = FormatShard(result);

@@ -443,9 +443,17 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 //   above m: the same holds.
 // Both last rules are used only where m is in the range and at least 2;
 // then m is followed or left out by a rule in turn, and the chain ends.
+//
+// The N named as reaching the highest value is the lowest followed one
+// that does: pieces go to each thread in ascending order, and the first N
+// of a thread to reach the range's highest value H raises that thread's
+// high to H (nothing before it reached H, H being the highest), so the
+// lowest of the threads' first N to reach H is it, whatever the timing.
+// The sieve never leaves out such an N: it drops only N whose values are
+// no higher than the thread's high, which is below H until one reaches it.
 VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
-                        const FieldShortcuts& shortcuts) {
-  if (lo < 1 || lo > hi) {
+                        const FieldShortcuts& shortcuts, const U128& floor) {
+  if (lo < 1 || lo > hi || floor > lo) {
     throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
   }
   const unsigned threads = ThreadCount(options.threads);
@@ -454,9 +462,10 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   result.sieveBits = sieve != nullptr ? sieve->bits : 0;
   // 1 does not fall below itself: it is where every trajectory ends.
   result.highest = 1;
+  result.highestAt = lo == 1 ? 1 : 0;
   if (hi == 1) return result;
   const U128 start = std::max(lo, U128{2});
-  const U128 least = std::max(lo, U128{2});
+  const U128 least = std::max(floor != 0 ? floor : lo, U128{2});
   const U128 from3 = shortcuts.mod9 ? RuleStart(least, 3, 2, 1, hi) : U128{0};
   const U128 from9 = shortcuts.mod9 ? RuleStart(least, 9, 8, 5, hi) : U128{0};
   const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
@@ -467,7 +476,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     uint64_t followed = 0;
     U128 high = 0;
     U128 quiet = 0;  // QuietBelow(high)
+    U128 highAt = 0;  // the first N to reach high
     BigInt bigHigh;  // a value past 2^128, met in multiprecision
+    U128 bigHighAt = 0;
     std::vector<BigInt> candidates;
   };
   std::vector<Local> locals(threads);
@@ -487,6 +498,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           if (stop == Stop::kBelow) {
             if (j.high > local.high) {
               local.high = j.high;
+              local.highAt = n;
               local.quiet = QuietBelow(local.high);
             }
             return;
@@ -494,7 +506,10 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           if (stop == Stop::kOverflow) {
             const ExactWalk w = ExactBelow(ToBig(n), limit);
             if (!w.limited) {
-              if (w.high > local.bigHigh) local.bigHigh = w.high;
+              if (w.high > local.bigHigh) {
+                local.bigHigh = w.high;
+                local.bigHighAt = n;
+              }
               return;
             }
           }
@@ -517,10 +532,16 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             });
       });
   result.followed = 0;
+  auto offer = [&](const BigInt& high, const U128& at) {
+    if (high > result.highest || (high == result.highest && high > 1 && ToBig(at) < result.highestAt)) {
+      result.highest = high;
+      result.highestAt = ToBig(at);
+    }
+  };
   for (Local& local : locals) {
     result.followed += local.followed;
-    if (ToBig(local.high) > result.highest) result.highest = ToBig(local.high);
-    if (local.bigHigh > result.highest) result.highest = local.bigHigh;
+    if (local.high != 0) offer(ToBig(local.high), local.highAt);
+    if (local.bigHigh != 0) offer(local.bigHigh, local.bigHighAt);
     result.candidates.insert(result.candidates.end(), local.candidates.begin(),
                              local.candidates.end());
   }
@@ -686,6 +707,25 @@ VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& opti
   const detail::U128 span = detail::FromBig(hi - lo);
   shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
   return detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), options, shortcuts);
+}
+
+VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, const BigInt& to,
+                        const FieldOptions& options) {
+  if (lo < 1 || lo > from || from > to || to > hi || hi > Max128()) {
+    throw std::invalid_argument(
+        "a part of a check needs 1 <= low <= from <= to <= high <= 2^128 - 1");
+  }
+  detail::FieldShortcuts shortcuts;
+  const detail::U128 span = detail::FromBig(hi - lo);
+  shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  return detail::VerifyWith(detail::FromBig(from), detail::FromBig(to), options, shortcuts,
+                            detail::FromBig(lo));
+}
+
+BigInt HighestBeforeFall(const BigInt& n) {
+  if (n < 1) throw std::invalid_argument("a highest value needs N >= 1");
+  if (n == 1) return 1;
+  return detail::ExactBelow(n, UINT64_MAX).high;
 }
 
 std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {

@@ -45,8 +45,10 @@ struct FieldShortcuts {
 // The sieve size the public searches pick for a range of `count` N.
 unsigned DefaultSieveBits(const U128& count);
 
+// floor <= lo: where the 3q+2 and 9q+4 witnesses may lie (VerifyPart);
+// lo by default.
 VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
-                        const FieldShortcuts& shortcuts);
+                        const FieldShortcuts& shortcuts, const U128& floor = 0);
 std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
                                           const FieldShortcuts& shortcuts);
 // floor <= lo: the N below lo that count as smaller N of the range (see

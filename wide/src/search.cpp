@@ -172,21 +172,30 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
   return result;
 }
 
+// Records of floor..hi that lie in lo..hi. A rule below drops N only for a
+// smaller N of floor..N-1 at least as long, so it may use witnesses below
+// lo: N is then no record of floor..hi.
+//
+// Even N: if some n in [floor, m) has L(n) >= L(m), then 2n in
+// [2 floor, 2m) has L(2n) = L(n) + 1 >= L(2m). So 2m >= 2 floor is a
+// record only if m is one, and the pieces skip every such 2m; the join
+// tries 2R for each record R it keeps, as L(R) + 1. For m below lo that
+// is left to the join of the parts (JoinRecordParts), which sees m.
+//
+// Each piece keeps the N that beat every earlier kept N of the piece, so
+// it holds every record of floor..hi in it (bar those 2m); one of them is a
+// record iff it also beats every earlier piece and double.
 std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& options,
-                                const Shortcuts& shortcuts) {
+                                const Shortcuts& shortcuts, uint64_t floor) {
   CheckRange(lo, hi);
+  if (floor == 0) floor = lo;
+  if (floor > lo) throw std::invalid_argument("a part of a records search needs floor <= low");
   const Tables& tables = GetTables();
   const Sieve& sieve = SieveFor(shortcuts);
-  // Even N: if some n in [lo, m) has L(n) >= L(m), then 2n in [lo, 2m) has
-  // L(2n) = L(n) + 1 >= L(2m). So 2m >= 2lo is a record only if m is one,
-  // and the pieces skip every such 2m; the merge below tries 2R for each
-  // record R it finds, as L(R) + 1. A skipped 2m has a smaller witness 2n,
-  // so the running maximum is unchanged by leaving it out.
-  const uint64_t evenFrom = shortcuts.evenRecords && lo <= UINT64_MAX / 2 ? 2 * lo : UINT64_MAX;
+  const uint64_t evenFrom =
+      shortcuts.evenRecords && floor <= UINT64_MAX / 2 ? 2 * floor : UINT64_MAX;
   const Pieces pieces(lo, hi, options.threads, kPieceSizes);
-  // Each piece keeps the N that beat every earlier kept N of the piece; one
-  // of them is a record of the range iff it also beats every earlier piece.
-  const std::vector<std::vector<Record>> local =
+  std::vector<std::vector<Record>> local =
       ScanPieces<std::vector<Record>>(pieces,
                                       [&](uint64_t from, uint64_t to) {
                                         std::vector<Record> mine;
@@ -197,36 +206,16 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
                                             mine.push_back({n, length});
                                           }
                                         });
-                                        ForEachCandidate(from, to, lo, evenFrom, shortcuts, sieve,
-                                                         [&](uint64_t n) { batch.Add(n); });
+                                        ForEachCandidate(from, to, floor, evenFrom, shortcuts,
+                                                         sieve, [&](uint64_t n) { batch.Add(n); });
                                         batch.Flush();
                                         return mine;
                                       },
                                       {&options.progress, hi - lo + 1});
-  std::vector<Record> records;
-  size_t doubled = 0;  // records[doubled..] still have 2R to try
-  uint32_t best = 0;
-  auto offer = [&](const Record& r) {
-    if (r.length <= best) return;
-    best = r.length;
-    records.push_back(r);
-  };
-  // Tries each pending 2R below n, in order (2R ascends with R).
-  auto doublesBelow = [&](uint64_t n) {
-    for (; evenFrom != UINT64_MAX && doubled < records.size(); ++doubled) {
-      const Record r = records[doubled];
-      if (r.n > hi / 2 || 2 * r.n >= n) break;
-      offer({2 * r.n, r.length + 1});
-    }
-  };
-  for (const std::vector<Record>& piece : local) {
-    for (const Record& r : piece) {
-      doublesBelow(r.n);
-      offer(r);
-    }
-  }
-  doublesBelow(UINT64_MAX);
-  return records;
+  // lo heads the list whether or not a rule dropped it, so that a part's
+  // list starts where the part does; it is a record of lo..hi.
+  local.insert(local.begin(), std::vector<Record>{{lo, CycleLength64(lo)}});
+  return JoinRecordParts(hi, local);
 }
 
 }  // namespace hailstone::wide::detail
@@ -251,6 +240,46 @@ WideResult WideSearch(uint64_t lo, uint64_t hi, const WideOptions& options) {
 
 std::vector<Record> Records(uint64_t lo, uint64_t hi, const WideOptions& options) {
   return detail::RecordsWith(lo, hi, options, ShortcutsFor(lo, hi));
+}
+
+std::vector<Record> RecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                  const WideOptions& options) {
+  if (floor < 1 || floor > from || from > to) {
+    throw std::invalid_argument("a part of a records search needs 1 <= floor <= from <= to");
+  }
+  return detail::RecordsWith(from, to, options, ShortcutsFor(from, to), floor);
+}
+
+// Each list holds every record of the whole range in its part but doubles
+// 2R of records R below the part (RecordsOfPart), and every entry's length
+// is true. Going up in N, the running maximum is then the whole range's up to
+// that N, so an entry is kept iff it is a record; 2R, tried as L(R) + 1
+// (2R -> R) in its place, is a record iff it beats what came before it.
+std::vector<Record> JoinRecordParts(uint64_t hi, const std::vector<std::vector<Record>>& parts) {
+  std::vector<Record> records;
+  size_t doubled = 0;  // records[doubled..] still have 2R to try
+  uint32_t best = 0;
+  auto offer = [&](const Record& r) {
+    if (r.length <= best) return;
+    best = r.length;
+    records.push_back(r);
+  };
+  // Tries each pending 2R below n, in order (2R ascends with R).
+  auto doublesBelow = [&](uint64_t n) {
+    for (; doubled < records.size(); ++doubled) {
+      const Record r = records[doubled];
+      if (r.n > hi / 2 || 2 * r.n >= n) break;
+      offer({2 * r.n, r.length + 1});
+    }
+  };
+  for (const std::vector<Record>& part : parts) {
+    for (const Record& r : part) {
+      doublesBelow(r.n);
+      offer(r);
+    }
+  }
+  doublesBelow(UINT64_MAX);
+  return records;
 }
 
 }  // namespace hailstone::wide

@@ -33,7 +33,9 @@ Sieve BuildSieve(unsigned bits);
 
 WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
                           const Shortcuts& shortcuts);
+// floor <= lo: the N below lo that count as smaller N of the range (see
+// RecordsOfPart); lo by default.
 std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& options,
-                                const Shortcuts& shortcuts);
+                                const Shortcuts& shortcuts, uint64_t floor = 0);
 
 }  // namespace hailstone::wide::detail

@@ -3,6 +3,7 @@
 // 2^63 and 2^64, and following every N with each shortcut on and off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -101,10 +102,12 @@ struct Expected {
   std::vector<GlideRecord> glide;
   std::vector<PathRecord> path;
   BigInt highest = 1;
+  BigInt highestAt;  // the lowest N >= 2 that reaches highest (1 for 1..1)
 };
 
 Expected EveryN(uint64_t lo, uint64_t hi) {
   Expected e;
+  e.highestAt = lo == 1 ? 1 : 0;
   uint64_t bestGlide = 0;
   BigInt bestPeak = 0;
   for (uint64_t n = lo;; ++n) {
@@ -117,7 +120,10 @@ Expected EveryN(uint64_t lo, uint64_t hi) {
       bestPeak = w.peak;
       e.path.push_back({n, w.peak});
     }
-    if (n >= 2 && w.high > e.highest) e.highest = w.high;
+    if (n >= 2 && w.high > e.highest) {
+      e.highest = w.high;
+      e.highestAt = n;
+    }
     if (n == hi) break;
   }
   return e;
@@ -211,6 +217,7 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
         EXPECT_EQ(detail::PathRecordsWith(r.lo, r.hi, options, s), e.path);
         const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
         EXPECT_EQ(v.highest, e.highest);
+        EXPECT_EQ(v.highestAt, e.highestAt);
         EXPECT_TRUE(v.candidates.empty());
         if (r.hi - r.lo < 6000) {
           EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9));
@@ -218,6 +225,77 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
       }
     }
   }
+}
+
+// Parts of a check count witnesses from the whole range's low end, cut
+// where a witness lies below the cut (5 = 3*1+2 after 4, 13 = 9*1+4 after
+// 12, a sieve block entered part way) or at random: their followed counts
+// add up to the whole check's, the highest of theirs is its highest, and
+// the N each names reaches that part's highest before it falls.
+TEST(FieldSearch, CheckPartsAddUpToTheWholeCheck) {
+  std::vector<std::pair<Range, std::vector<uint64_t>>> cuts = {
+      {{1, 100}, {2, 4, 5, 12, 13, 14, 27, 28}},
+      {{3, 40}, {5, 7, 8, 30}},
+      {{4095, 4097}, {4096, 4097}},
+      {{1 << 16, (1 << 16) + 70000}, {(1 << 16) + 1, (1 << 16) + 4095, (1 << 16) + 65536}},
+      {{UINT64_MAX - 1500, UINT64_MAX}, {UINT64_MAX - 700, UINT64_MAX}},
+  };
+  std::mt19937_64 rng(0xc0c);
+  for (const Range& r : MakeRanges()) {
+    std::vector<uint64_t> starts;
+    for (unsigned p = static_cast<unsigned>(rng() % 5); p > 0; --p) {
+      const uint64_t at = r.lo + 1 + rng() % (r.hi - r.lo + 1);
+      if (at <= r.hi) starts.push_back(at);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    cuts.push_back({r, starts});
+  }
+  for (const auto& [r, cut] : cuts) {
+    const Expected e = EveryN(r.lo, r.hi);
+    std::vector<uint64_t> starts = {r.lo};
+    starts.insert(starts.end(), cut.begin(), cut.end());
+    for (const FieldShortcuts& s : kVariants) {
+      SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " in " << starts.size()
+                                      << " sieve " << s.sieveBits << " jump " << s.jump
+                                      << " mod9 " << s.mod9);
+      BigInt followed = 0;
+      BigInt highest = 1;
+      for (size_t p = 0; p < starts.size(); ++p) {
+        const uint64_t from = starts[p];
+        const uint64_t to = p + 1 < starts.size() ? starts[p + 1] - 1 : r.hi;
+        FieldOptions options;
+        options.threads = 1 + p % 3;
+        const VerifyResult v = detail::VerifyWith(from, to, options, s, r.lo);
+        EXPECT_TRUE(v.candidates.empty());
+        followed += v.followed;
+        if (v.highest > highest) highest = v.highest;
+        if (v.highestAt != 0) {
+          EXPECT_GE(v.highestAt, from);
+          EXPECT_LE(v.highestAt, to);
+          EXPECT_EQ(HighestBeforeFall(v.highestAt), v.highest) << v.highestAt;
+        } else {
+          EXPECT_EQ(v.followed, 0);
+        }
+      }
+      EXPECT_EQ(highest, e.highest);
+      if (r.hi - r.lo < 6000) {
+        EXPECT_EQ(followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9));
+      }
+    }
+  }
+  const VerifyResult whole = Verify(1000, 400000);
+  BigInt followed = 0;
+  for (const auto& [from, to] : {std::pair{1000, 1000}, {1001, 250000}, {250001, 400000}}) {
+    followed += VerifyPart(1000, 400000, from, to).followed;
+  }
+  EXPECT_EQ(followed, whole.followed);
+  EXPECT_EQ(HighestBeforeFall(1), 1);
+  EXPECT_EQ(HighestBeforeFall(27), 9232);
+  EXPECT_THROW(HighestBeforeFall(0), std::invalid_argument);
+  EXPECT_THROW(VerifyPart(5, 9, 4, 9), std::invalid_argument);
+  EXPECT_THROW(VerifyPart(5, 9, 6, 10), std::invalid_argument);
+  EXPECT_THROW(VerifyPart(5, 9, 7, 6), std::invalid_argument);
 }
 
 // A part of a path record search sees the N below it as smaller N of the

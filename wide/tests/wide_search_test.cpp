@@ -2,6 +2,7 @@
 // skip rule, against following every N of the range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -122,6 +123,71 @@ TEST(WideSearch, MatchesEveryNWithEachRuleOnOrOff) {
       }
     }
   }
+}
+
+// Parts of a records search lean on the N below them; cut where a witness
+// lies below the cut (17 = 3*5+2 and 18 = 2*9 after 16, a sieve block
+// entered part way) or at random, joined they are the whole search, with
+// each rule on or off, and parts listing their own records alone join the
+// same way.
+TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
+  const std::vector<detail::Shortcuts> variants = {
+      {}, {false, false, false, false}, {true, true, false, true}, {true, false, true, false}};
+  struct Cut {
+    Range whole;
+    std::vector<uint64_t> starts;  // of every part after the first
+  };
+  std::vector<Cut> cuts = {
+      {{1, 30}, {16}},
+      {{1, 100}, {17, 18, 19, 51}},
+      {{5, 16}, {6, 8, 9, 10}},
+      {{2, 5}, {3, 4, 5}},
+      {{kBlock - 3, kBlock + 70000}, {kBlock - 1, kBlock, kBlock + 1, kBlock + 65536}},
+      {{kBlock + 13, 2 * kBlock + 40}, {kBlock + 20, 2 * kBlock - 1, 2 * kBlock + 1}},
+      {{UINT64_MAX - 2000, UINT64_MAX}, {UINT64_MAX - 1000, UINT64_MAX}},
+  };
+  std::mt19937_64 rng(0x5ad);
+  for (const Range& r : MakeRanges()) {
+    Cut cut{r, {}};
+    const unsigned parts = static_cast<unsigned>(rng() % 6);
+    for (unsigned p = 0; p < parts; ++p) {
+      const uint64_t at = r.lo + 1 + rng() % (r.hi - r.lo + 1);
+      if (at <= r.hi) cut.starts.push_back(at);
+    }
+    std::sort(cut.starts.begin(), cut.starts.end());
+    cut.starts.erase(std::unique(cut.starts.begin(), cut.starts.end()), cut.starts.end());
+    cuts.push_back(cut);
+  }
+  for (const Cut& cut : cuts) {
+    const Range r = cut.whole;
+    const Expected e = EveryN(r.lo, r.hi);
+    std::vector<uint64_t> starts = {r.lo};
+    starts.insert(starts.end(), cut.starts.begin(), cut.starts.end());
+    for (const detail::Shortcuts& s : variants) {
+      SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " in " << starts.size()
+                                      << " rules " << s.mod3 << s.sieve << s.evenRecords);
+      std::vector<std::vector<Record>> lists, alone;
+      for (size_t p = 0; p < starts.size(); ++p) {
+        const uint64_t from = starts[p];
+        const uint64_t to = p + 1 < starts.size() ? starts[p + 1] - 1 : r.hi;
+        WideOptions options;
+        options.threads = 1 + p % 3;
+        lists.push_back(detail::RecordsWith(from, to, options, s, r.lo));
+        ASSERT_FALSE(lists.back().empty());
+        EXPECT_EQ(lists.back().front().n, from);
+        for (const Record& record : lists.back()) {
+          EXPECT_EQ(record.length, StepByStep(record.n)) << record.n;
+        }
+        alone.push_back(p % 2 == 0 ? detail::RecordsWith(from, to, options, s) : lists.back());
+      }
+      EXPECT_EQ(JoinRecordParts(r.hi, lists), e.records);
+      EXPECT_EQ(JoinRecordParts(r.hi, alone), e.records);
+    }
+  }
+  EXPECT_EQ(RecordsOfPart(1, 16, 30), (std::vector<Record>{{16, 5}, {19, 21}, {25, 24}, {27, 112}}));
+  EXPECT_THROW(RecordsOfPart(5, 4, 9), std::invalid_argument);
+  EXPECT_THROW(RecordsOfPart(0, 4, 9), std::invalid_argument);
+  EXPECT_THROW(RecordsOfPart(1, 10, 9), std::invalid_argument);
 }
 
 TEST(WideSearch, RejectsRangesOutsideItsDomain) {

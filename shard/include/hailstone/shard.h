@@ -5,9 +5,10 @@
 // it in a file or a pipe:
 //   hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at 704623 check ...
 //   hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none check ...
-//   hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,17:13,18:21,25:24,27:112 check ...
+//   hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,25:24,27:112 check ...
 //   hailstone-shard 1 glide 2..1000 part 1/2 501..1000 records 501:1,503:13,...,703:132 check ...
 //   hailstone-shard 1 path 1..1000 part 1/2 501..1000 records 501:1504,...,703:250504 check ...
+//   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 followed 279 highest 250504 at 703 check ...
 // The check is a CRC-32 of everything before " check ", so a line that was
 // cut or edited by accident is caught; it proves nothing about who wrote it.
 #pragma once
@@ -25,7 +26,7 @@ namespace hailstone::shard {
 
 // A new kind of search is a value here, the fields its answer needs in
 // ShardResult, and one row of rules in src/kinds.cpp.
-enum class Kind { kWide, kRecords, kGlide, kPath };
+enum class Kind { kWide, kRecords, kGlide, kPath, kVerify };
 
 // An inclusive range of N, first <= last.
 struct Span {
@@ -54,17 +55,31 @@ struct ShardResult {
   // whose double lies past whole's end (the double of any other N beats
   // it); largest 0, written "none", when piece holds no such N.
   wide::WideResult best;
-  std::vector<wide::Record> records;  // kRecords: records of piece alone
+  // kRecords: the part's first N, then the N of piece whose cycle is longer
+  // than every smaller N of whole (bar doubles of records below piece,
+  // which the merge tries), maybe among some that top only the earlier
+  // ones of this list (wide::RecordsOfPart). Lines that list the records
+  // of piece alone, as release 1.0 wrote, merge the same.
+  std::vector<wide::Record> records;
   std::vector<wide::GlideRecord> glides;  // kGlide: glide records of piece alone
   // kPath: the N of piece whose peak tops every smaller N of whole, and
   // maybe some that top only the earlier ones of this list
   // (wide::PathRecordsOfPart).
   std::vector<wide::PathRecord> paths;
+  // kVerify: wide::VerifyPart of piece within whole. followed adds up to
+  // the whole check's; highest is the part's, reached by highestAt before
+  // it falls below itself (0, written "none", where no N of piece is
+  // followed and 1 is not in it).
+  uint64_t followed = 0;
+  wide::BigInt highest;
+  uint64_t highestAt = 0;
   friend bool operator==(const ShardResult&, const ShardResult&) = default;
 };
 
 // Searches the part-th of count parts of whole. Needs 1 <= whole.first and
-// part < count <= size of whole.
+// part < count <= size of whole. A check whose part has an N that has not
+// fallen below itself after the step limit throws wide::StepLimitReached
+// for the lowest such N, as the record searches do.
 ShardResult SearchShard(Kind kind, Span whole, uint64_t part, uint64_t count,
                         const wide::WideOptions& options = {});
 

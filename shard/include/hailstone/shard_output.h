@@ -25,4 +25,9 @@ std::string FormatRecords(const std::vector<wide::Record>& records);
 std::string FormatGlideRecords(const std::vector<wide::GlideRecord>& records);
 std::string FormatPathRecords(const std::vector<wide::PathRecord>& records);
 
+// "Every N from <low> to <high> falls below itself: <followed> followed,
+// highest value <highest>", with a line break: what a check prints.
+std::string FormatVerifyLine(const wide::BigInt& low, const wide::BigInt& high,
+                             const wide::BigInt& followed, const wide::BigInt& highest);
+
 }  // namespace hailstone::shard

@@ -34,6 +34,9 @@ struct VerifyResult {
   // Highest value any N of the range meets before its first value below
   // itself (1 for N = 1, which is where every trajectory ends).
   BigInt highest;
+  // The lowest N followed whose values reach highest (1 where that is 1
+  // from N = 1; 0 where the range has no such N, as a part of one may).
+  BigInt highestAt;
   // N that had not fallen below themselves after stepLimit steps, ascending:
   // each is for a person to look at. Empty in every known case.
   std::vector<BigInt> candidates;
@@ -44,6 +47,17 @@ struct VerifyResult {
 // std::invalid_argument). Together with every N below lo reaching 1, an
 // empty candidate list shows that every N of the range does.
 VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& options = {});
+
+// The part from..to of Verify(lo, hi) (lo <= from <= to <= hi, else
+// std::invalid_argument): the rules count witnesses from lo and the sieve
+// is the one the whole range gets, so the parts' followed counts add up to
+// the whole check's and its highest value is the largest of theirs.
+VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, const BigInt& to,
+                        const FieldOptions& options = {});
+
+// The highest value from n >= 1 (else std::invalid_argument) to its first
+// value below n (1 for n = 1), exact: for checking a check's claim.
+BigInt HighestBeforeFall(const BigInt& n);
 
 struct GlideRecord {
   uint64_t n = 0;

@@ -50,4 +50,16 @@ WideResult WideSearch(uint64_t lo, uint64_t hi, const WideOptions& options = {})
 // smaller N of lo..hi, ascending.
 std::vector<Record> Records(uint64_t lo, uint64_t hi, const WideOptions& options = {});
 
+// One part, from..to, of a records search of floor..hi (1 <= floor <= from
+// <= to, else std::invalid_argument): from first, then the N of the part
+// whose cycle is longer than that of every N of floor..N-1 (but 2R for
+// such an R below from), among some others longer than every earlier N of
+// the list. Witnesses below from rule N out here, so a part
+// costs about its share of one search. JoinRecordParts(hi, lists of every
+// part, in order) gives Records(floor, hi); so do lists of Records(from,
+// to), the records of each part alone.
+std::vector<Record> RecordsOfPart(uint64_t floor, uint64_t from, uint64_t to,
+                                  const WideOptions& options = {});
+std::vector<Record> JoinRecordParts(uint64_t hi, const std::vector<std::vector<Record>>& parts);
+
 }  // namespace hailstone::wide
