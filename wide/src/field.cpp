@@ -174,28 +174,9 @@ struct ExactWalk {
   BigInt value;
 };
 
-ExactWalk ExactBelow(const BigInt& n, uint64_t limit) {
-  ExactWalk w;
-  w.value = n;
-  w.high = n;
-  while (w.value >= n) {
-    if (w.steps >= limit) {
-      w.limited = true;
-      return w;
-    }
-    if ((w.value & 1) != 0) {
-      w.value = 3 * w.value + 1;
-      if (w.value > w.high) w.high = w.value;
-    } else {
-      w.value >>= 1;
-    }
-    ++w.steps;
-  }
-  return w;
-}
-
-void ExactToOne(ExactWalk& w, uint64_t limit) {
-  while (w.value > 1) {
+// Steps w on while its value is at least floor, at most limit steps in all.
+void ExactWhileAtLeast(ExactWalk& w, const BigInt& floor, uint64_t limit) {
+  while (w.value >= floor) {
     if (w.steps >= limit) {
       w.limited = true;
       return;
@@ -209,6 +190,16 @@ void ExactToOne(ExactWalk& w, uint64_t limit) {
     ++w.steps;
   }
 }
+
+ExactWalk ExactBelow(const BigInt& n, uint64_t limit) {
+  ExactWalk w;
+  w.value = n;
+  w.high = n;
+  ExactWhileAtLeast(w, n, limit);
+  return w;
+}
+
+void ExactToOne(ExactWalk& w, uint64_t limit) { ExactWhileAtLeast(w, 2, limit); }
 
 // ---- The highest value from each small N down to 1. ----
 
@@ -475,9 +466,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   struct Local {
     uint64_t followed = 0;
     U128 high = 0;
-    U128 quiet = 0;  // QuietBelow(high)
+    U128 quiet = 0;   // QuietBelow(high)
     U128 highAt = 0;  // the first N to reach high
-    BigInt bigHigh;  // a value past 2^128, met in multiprecision
+    BigInt bigHigh;   // a value past 2^128, met in multiprecision
     U128 bigHighAt = 0;
     std::vector<BigInt> candidates;
   };
@@ -533,7 +524,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
       });
   result.followed = 0;
   auto offer = [&](const BigInt& high, const U128& at) {
-    if (high > result.highest || (high == result.highest && high > 1 && ToBig(at) < result.highestAt)) {
+    if (high > result.highest ||
+        (high == result.highest && high > 1 && ToBig(at) < result.highestAt)) {
       result.highest = high;
       result.highestAt = ToBig(at);
     }
