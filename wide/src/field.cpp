@@ -470,7 +470,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     U128 highAt = 0;  // the first N to reach high
     BigInt bigHigh;   // a value past 2^128, met in multiprecision
     U128 bigHighAt = 0;
-    std::vector<BigInt> candidates;
+    std::vector<BigInt> candidates;  // a max-heap of the lowest candidatesKept
+    uint64_t candidateCount = 0;
   };
   std::vector<Local> locals(threads);
   ForPieces(
@@ -504,7 +505,17 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               return;
             }
           }
-          local.candidates.push_back(ToBig(n));
+          // A low step limit can make most N candidates: only the lowest are kept.
+          ++local.candidateCount;
+          std::vector<BigInt>& kept = local.candidates;
+          if (kept.size() < options.candidatesKept) {
+            kept.push_back(ToBig(n));
+            std::push_heap(kept.begin(), kept.end());
+          } else if (!kept.empty() && ToBig(n) < kept.front()) {
+            std::pop_heap(kept.begin(), kept.end());
+            kept.back() = ToBig(n);
+            std::push_heap(kept.begin(), kept.end());
+          }
         };
         ScanPiece(
             from, to, sieve,
@@ -536,8 +547,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     if (local.bigHigh != 0) offer(local.bigHigh, local.bigHighAt);
     result.candidates.insert(result.candidates.end(), local.candidates.begin(),
                              local.candidates.end());
+    result.candidateCount += local.candidateCount;
   }
   std::sort(result.candidates.begin(), result.candidates.end());
+  if (result.candidates.size() > options.candidatesKept) {
+    result.candidates.resize(static_cast<size_t>(options.candidatesKept));
+  }
   return result;
 }
 
