@@ -417,6 +417,20 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
   }
 }
 
+// A low step limit can make most N candidates: only the lowest `most` are
+// kept, in a max-heap. Out of line, so that the walk around it stays as
+// tight as without it (inlined, it cost the check 18%).
+[[gnu::noinline]] void KeepLowest(std::vector<BigInt>& kept, uint64_t most, const U128& n) {
+  if (kept.size() < most) {
+    kept.push_back(ToBig(n));
+    std::push_heap(kept.begin(), kept.end());
+  } else if (!kept.empty() && ToBig(n) < kept.front()) {
+    std::pop_heap(kept.begin(), kept.end());
+    kept.back() = ToBig(n);
+    std::push_heap(kept.begin(), kept.end());
+  }
+}
+
 }  // namespace
 
 // Which N the check follows. Each rule names, for the N it leaves out, a
@@ -505,17 +519,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               return;
             }
           }
-          // A low step limit can make most N candidates: only the lowest are kept.
           ++local.candidateCount;
-          std::vector<BigInt>& kept = local.candidates;
-          if (kept.size() < options.candidatesKept) {
-            kept.push_back(ToBig(n));
-            std::push_heap(kept.begin(), kept.end());
-          } else if (!kept.empty() && ToBig(n) < kept.front()) {
-            std::pop_heap(kept.begin(), kept.end());
-            kept.back() = ToBig(n);
-            std::push_heap(kept.begin(), kept.end());
-          }
+          KeepLowest(local.candidates, options.candidatesKept, n);
         };
         ScanPiece(
             from, to, sieve,
