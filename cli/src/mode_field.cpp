@@ -93,8 +93,7 @@ int RunVerify(const Invocation& call) {
              "; --verify needs LOW <= HIGH");
     return kUsage;
   }
-  const shard::Span whole{static_cast<shard::U128>(bounds[0]),
-                          static_cast<shard::U128>(bounds[1])};
+  const shard::Span whole{shard::ToU128(bounds[0]), shard::ToU128(bounds[1])};
   if (!RoomForParts(call, whole)) return kUsage;
   if (call.check) return kOk;
 

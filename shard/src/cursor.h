@@ -45,9 +45,10 @@ class Cursor {
   bool Number(U128& value) {
     std::string_view digits;
     if (!Digits(digits) || digits.size() > 39) return false;
+    static const wide::BigInt kTop = (wide::BigInt(1) << 128) - 1;
     const wide::BigInt read{std::string(digits)};
-    if (read > wide::BigInt(~U128{0})) return false;
-    value = static_cast<U128>(read);
+    if (read > kTop) return false;
+    value = ToU128(read);
     return true;
   }
 

@@ -44,7 +44,7 @@ const KindRules& RulesFor(Kind kind);
 
 std::string SpanText(Span span);
 // Exact, for comparing with a multiprecision value.
-inline wide::BigInt Big(const U128& n) { return wide::BigInt(n); }
+inline wide::BigInt Big(const U128& n) { return ToBig(n); }
 // For the kinds whose N fit 64 bits (HighestN).
 inline uint64_t Low64(const U128& n) { return static_cast<uint64_t>(n); }
 // "wide 1..1000 in 4 parts": the search r is a part of.

@@ -92,6 +92,19 @@ std::string Text(const U128& n) {
   return text;
 }
 
+wide::BigInt ToBig(const U128& n) {
+  wide::BigInt big = static_cast<uint64_t>(n >> 64);
+  big <<= 64;
+  big += static_cast<uint64_t>(n);
+  return big;
+}
+
+U128 ToU128(const wide::BigInt& n) {
+  const wide::BigInt mask = (wide::BigInt(1) << 64) - 1;
+  return U128{static_cast<uint64_t>((n >> 64) & mask)} << 64 |
+         U128{static_cast<uint64_t>(n & mask)};
+}
+
 U128 HighestN(Kind kind) { return RulesFor(kind).wideN ? ~U128{0} : U128{UINT64_MAX}; }
 
 std::string Describe(const ShardResult& r) {
@@ -111,7 +124,7 @@ Span PartOf(Span whole, uint64_t part, uint64_t count) {
   const wide::BigInt size = Big(SizeMinusOne(whole)) + 1;
   // part * size / count < size for part < count, so it fits 128 bits.
   const auto offset = [&](uint64_t k) {
-    return static_cast<U128>(wide::BigInt(k) * size / count);
+    return ToU128(wide::BigInt(k) * size / count);
   };
   Span piece;
   piece.first = whole.first + offset(part);

@@ -393,7 +393,7 @@ std::string Unsharded(Kind kind, Span whole) {
     case Kind::kPath:
       return FormatPathRecords(wide::PathRecords(first, last));
     case Kind::kVerify: {
-      const wide::BigInt low(whole.first), high(whole.last);
+      const wide::BigInt low = ToBig(whole.first), high = ToBig(whole.last);
       const wide::VerifyResult v = wide::Verify(low, high);
       return FormatVerifyLine(low, high, v.followed, v.highest);
     }
@@ -667,7 +667,7 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
     // Each part names the lowest of its own, at most kUndecidedNamed.
     std::vector<wide::BigInt> own;
     for (const wide::BigInt& n : all.candidates) {
-      if (n >= wide::BigInt(r.piece.first) && n <= wide::BigInt(r.piece.last)) own.push_back(n);
+      if (n >= ToBig(r.piece.first) && n <= ToBig(r.piece.last)) own.push_back(n);
     }
     EXPECT_EQ(r.undecidedCount, own.size());
     own.resize(std::min<size_t>(own.size(), kUndecidedNamed));

@@ -53,6 +53,11 @@ inline U128 SizeMinusOne(Span span) { return span.last - span.first; }
 // n in decimal, as the lines write it.
 std::string Text(const U128& n);
 
+// Exact, in 64-bit halves (GCC 12 warns falsely on the library's own
+// conversions); ToU128 needs 0 <= n < 2^128.
+wide::BigInt ToBig(const U128& n);
+U128 ToU128(const wide::BigInt& n);
+
 // The highest N a kind's lines may hold: 2^128 - 1 for a check, 2^64 - 1
 // for the others, whose answers are unsigned 64-bit N.
 U128 HighestN(Kind kind);
