@@ -152,7 +152,7 @@ struct Parser {
     }
     Define(shard, "search part K of M only and print its line for --merge");
     Define(threads, "use N threads (default: every hardware thread)");
-    Define(stepLimit, "name an N not below itself after STEPS steps (default: 1000000)");
+    Define(stepLimit, "name an N still followed after STEPS steps (default: 1000000)");
     check = app.add_flag("--check")->description(
         "only check the rest: status 0 if it would run, else 2 and the message");
     help = app.add_flag("--help")->description("show this help and exit");

@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 #include "cursor.h"
 #include "hailstone/shard.h"
@@ -72,25 +71,6 @@ bool CheckShape(const ShardResult& r, std::string& error) {
 }  // namespace
 
 std::string SpanText(Span span) { return Text(span.first) + ".." + Text(span.last); }
-
-std::string Text(const U128& n) {
-  // In pieces of 19 digits, lowest first: the multiprecision library's own
-  // conversion sets off a false -Wrestrict in GCC 12 once inlined.
-  constexpr uint64_t kTen19 = 10000000000000000000u;
-  std::vector<uint64_t> pieces;
-  U128 rest = n;
-  do {
-    pieces.push_back(static_cast<uint64_t>(rest % kTen19));
-    rest /= kTen19;
-  } while (rest != 0);
-  std::string text = std::to_string(pieces.back());
-  for (size_t k = pieces.size() - 1; k-- > 0;) {
-    const std::string digits = std::to_string(pieces[k]);
-    text.append(19 - digits.size(), '0');
-    text += digits;
-  }
-  return text;
-}
 
 wide::BigInt ToBig(const U128& n) {
   wide::BigInt big = static_cast<uint64_t>(n >> 64);

@@ -59,6 +59,8 @@ std::string Decimal(wide::BigInt v) {
 
 }  // namespace
 
+std::string Text(const U128& n) { return Decimal(ToBig(n)); }
+
 std::string FormatPathRecords(const std::vector<wide::PathRecord>& records) {
   std::string text;
   for (const wide::PathRecord& record : records) {
