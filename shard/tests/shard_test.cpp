@@ -644,6 +644,35 @@ TEST(ShardMerge, ChecksPast64BitsMergeToTheUnshardedCheck) {
   EXPECT_THROW(SearchShard(Kind::kWide, {kMax, k2to64}, 0, 1), std::invalid_argument);
 }
 
+TEST(ShardMerge, CheckLinesWrittenBeforeTheirSpansGrewStillMerge) {
+  // As the release before 128-bit spans wrote them, check values included.
+  const std::vector<SourceLine> lines = {
+      {"old:1",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 0/3 "
+       "18446744073709550616..18446744073709550948 followed 20 highest 3407786659953311086852 at "
+       "18446744073709550895 check ebb93b8e"},
+      {"old:2",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 1/3 "
+       "18446744073709550949..18446744073709551281 followed 18 highest 5111679989929966696708 at "
+       "18446744073709551135 check 96869c9a"},
+      {"old:3",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 2/3 "
+       "18446744073709551282..18446744073709551615 followed 19 highest "
+       "6867367640585024969315698178560 at 18446744073709551615 check a5cd57f3"},
+  };
+  const Span whole{18446744073709550616u, kMax};
+  for (const SourceLine& line : lines) {
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(line.text, back, error)) << line.text << ": " << error;
+    EXPECT_EQ(FormatShard(back), line.text);
+    EXPECT_EQ(back, SearchShard(Kind::kVerify, whole, back.part, 3));
+  }
+  const MergeOutcome merged = Merge(lines);
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole));
+}
+
 ShardResult LimitedPart(Span whole, uint64_t part, uint64_t count, uint64_t stepLimit) {
   return SearchShard(Kind::kVerify, whole, part, count, OneThread(), stepLimit);
 }
