@@ -18,12 +18,13 @@
 namespace hailstone::shard {
 namespace {
 
-constexpr Span kWhole = {1, 1000000000};
+constexpr uint64_t kLow = 1, kHigh = 1000000000;
+const Span kWhole = {kLow, kHigh};
 constexpr uint64_t kParts = 16;
 
 std::string Whole(Kind kind) {
-  return kind == Kind::kWide ? FormatWideLine(kWhole, wide::WideSearch(kWhole.first, kWhole.last))
-                             : FormatRecords(wide::Records(kWhole.first, kWhole.last));
+  return kind == Kind::kWide ? FormatWideLine(kWhole, wide::WideSearch(kLow, kHigh))
+                             : FormatRecords(wide::Records(kLow, kHigh));
 }
 
 std::vector<SourceLine> Parts(Kind kind) {

@@ -39,9 +39,11 @@ constexpr const char* kUsage =
     "--records take decimal bounds with 1 <= LOW <= HIGH <= 18446744073709551615;\n"
     "records are counted within the range, so --records 1000 2000 starts with\n"
     "1000. --path-records and --glide-records take the same bounds (LOW >= 2\n"
-    "for glides); --verify takes 1 <= LOW <= HIGH <= 2^128-1, prints one line,\n"
-    "and names with status 1 any N not below itself after 10^6 steps (with\n"
-    "--shard, bounds up to 18446744073709551615).\n"
+    "for glides); --verify takes 1 <= LOW <= HIGH <= 2^128-1 and prints one line.\n"
+    "These three take --step-limit STEPS (default 10^6): an N still followed\n"
+    "after that many steps is named, with status 1. --verify names the lowest\n"
+    "100 such N, one line each, and counts the rest; the record searches name\n"
+    "the first they meet and give no records.\n"
     "--shard K/M searches only the K-th of M parts (0 <= K < M) and\n"
     "prints one line for --merge, which joins the lines of every part (from the\n"
     "files, or standard input) into the answer of the whole range.\n";
@@ -49,8 +51,9 @@ constexpr const char* kUsage =
 constexpr const char* kFooter =
     "  --                end of options; later arguments are operands\n"
     "\n"
-    "Exit status: 0 on success, 1 if a line of input was malformed or output\n"
-    "failed, 2 for a bad argument or a bad set of shard lines.\n";
+    "Exit status: 0 on success, 1 if a line of input was malformed, output\n"
+    "failed or an N was left undecided at the step limit, 2 for a bad argument\n"
+    "or a bad set of shard lines.\n";
 
 // The usage and the words above stand in for CLI11's own usage line; the
 // option list below them is CLI11's.
@@ -115,6 +118,11 @@ bool ReadsThreads(const std::string& text) {
   return TryParseDecimalIn(text, 1, kMaxThreads, ignored);
 }
 
+bool ReadsStepLimit(const std::string& text) {
+  uint64_t ignored = 0;
+  return TryParseDecimalIn(text, 1, kMaxStepLimit, ignored);
+}
+
 struct Parser {
   CLI::App app{"", "hailstone-cli"};
   std::vector<std::pair<const ModeSpec*, CLI::Option*>> modes;
@@ -122,6 +130,8 @@ struct Parser {
                     "takes K/M, whole numbers with 0 <= K < M"};
   ValueOption threads{"--threads", "N", "a number", ReadsThreads,
                       "takes a whole number from 1 to " + std::to_string(kMaxThreads)};
+  ValueOption stepLimit{"--step-limit", "STEPS", "a number", ReadsStepLimit,
+                        "takes a whole number from 1 to " + std::to_string(kMaxStepLimit)};
   CLI::Option* check = nullptr;
   CLI::Option* help = nullptr;
   CLI::Option* version = nullptr;
@@ -142,6 +152,7 @@ struct Parser {
     }
     Define(shard, "search part K of M only and print its line for --merge");
     Define(threads, "use N threads (default: every hardware thread)");
+    Define(stepLimit, "name an N still followed after STEPS steps (default: 1000000)");
     check = app.add_flag("--check")->description(
         "only check the rest: status 0 if it would run, else 2 and the message");
     help = app.add_flag("--help")->description("show this help and exit");
@@ -165,7 +176,7 @@ struct Parser {
     const CLI::Option* option = app.get_option_no_throw(std::string(arg.substr(0, equals)));
     if (option == nullptr) return "";
     if (option->get_items_expected_max() == 0) return SeeHelp("unknown option " + Quote(arg));
-    for (ValueOption* value : {&threads, &shard}) {
+    for (ValueOption* value : {&threads, &shard, &stepLimit}) {
       if (value->option == option && equals + 1 == arg.size()) {
         value->Read("");
         return value->refusal;
@@ -176,7 +187,7 @@ struct Parser {
 
   // An option named last, without the value it needs.
   std::string Needs(std::string_view word) const {
-    for (const ValueOption* value : {&threads, &shard}) {
+    for (const ValueOption* value : {&threads, &shard, &stepLimit}) {
       if (word == value->name) return value->name + " needs " + value->needs;
     }
     return "";
@@ -275,6 +286,19 @@ Invocation ParseCommandLine(int argc, char** argv) {
       result.count = count;
       result.sharded = true;
     }
+  }
+  if (p.stepLimit.option->count() > 0) {
+    if (!result.mode->limits) {
+      std::string modes;
+      for (const ModeSpec& mode : Modes()) {
+        if (mode.limits) modes += std::string(modes.empty() ? "" : ", ") + mode.flag;
+      }
+      const size_t last = modes.rfind(", ");
+      if (last != std::string::npos) modes.replace(last, 2, " or ");
+      return Refuse(SeeHelp("--step-limit needs " + modes));
+    }
+    if (!p.stepLimit.refusal.empty()) return Refuse(p.stepLimit.refusal);
+    TryParseDecimalIn(p.stepLimit.last, 1, kMaxStepLimit, result.stepLimit);  // read well above
   }
   if (!result.mode->takes(result.operands.size())) {
     const ModeSpec& mode = *result.mode;

@@ -10,6 +10,8 @@ namespace hailstone::cli {
 struct ModeSpec;
 
 inline constexpr unsigned kMaxThreads = 1024;
+// Past this a walk that never falls would take hours in multiprecision.
+inline constexpr uint64_t kMaxStepLimit = 1000000000;
 
 struct Invocation {
   const ModeSpec* mode = nullptr;  // set whenever error is empty
@@ -20,6 +22,7 @@ struct Invocation {
   bool sharded = false;  // --shard K/M given
   uint64_t part = 0;
   uint64_t count = 1;
+  uint64_t stepLimit = 0;  // --step-limit STEPS; 0: not given, the engine's own
   // Bounds, N or files, in order; "-5" is one of these, not an option.
   std::vector<std::string> operands;
   // Set when the arguments are unusable: a one-line message for status 2.

@@ -1,5 +1,5 @@
 // --path-records, --glide-records (unsigned 64-bit bounds, whole or one
-// shard) and --verify (bounds up to 2^128 - 1, or 2^64 - 1 for one shard).
+// shard) and --verify (bounds up to 2^128 - 1, whole or one shard).
 #include <cstdint>
 #include <string>
 
@@ -14,10 +14,15 @@
 namespace hailstone::cli {
 namespace {
 
+uint64_t StepLimitOf(const Invocation& call) {
+  return call.stepLimit != 0 ? call.stepLimit : wide::kDefaultStepLimit;
+}
+
 int RunRecordKind(const Invocation& call, shard::Kind kind, uint64_t least) {
   shard::Span whole;
   if (!ReadRange(call, least, whole)) return kUsage;
   if (call.check) return kOk;
+  const Bounds64 bounds(whole);
 
   ProgressLine progress;
   wide::WideOptions options;
@@ -26,25 +31,42 @@ int RunRecordKind(const Invocation& call, shard::Kind kind, uint64_t least) {
   wide::FieldOptions field;
   field.threads = call.threads;
   field.progress = options.progress;
+  field.stepLimit = StepLimitOf(call);
   std::string text;
   try {
     if (call.sharded) {
-      text = FormatShard(SearchShard(kind, whole, call.part, call.count, options)) + '\n';
+      text = FormatShard(SearchShard(kind, whole, call.part, call.count, options,
+                                     field.stepLimit)) +
+             '\n';
     } else if (kind == shard::Kind::kGlide) {
-      text = shard::FormatGlideRecords(wide::GlideRecords(whole.first, whole.last, field));
+      text = shard::FormatGlideRecords(wide::GlideRecords(bounds.first, bounds.last, field));
     } else {
-      text = shard::FormatPathRecords(wide::PathRecords(whole.first, whole.last, field));
+      text = shard::FormatPathRecords(wide::PathRecords(bounds.first, bounds.last, field));
     }
   } catch (const wide::StepLimitReached& e) {
     progress.Restart();
-    Complain(std::string(e.what()) + ": a candidate for a person to look at" +
-             (kind == shard::Kind::kVerify ? "" : "; no record is given"));
+    // A peak needs the walk to 1, past the first value below N.
+    Complain((kind == shard::Kind::kPath
+                  ? std::to_string(e.n()) + " was still being followed after " +
+                        std::to_string(field.stepLimit) + " steps, its peak unknown"
+                  : std::string(e.what())) +
+             ": a candidate for a person to look at; no record is given");
     return kFailed;
   }
   progress.Restart();  // clears the progress line before the answer
 
   Output out;
   return out.Write(text) && out.Flush() ? kOk : kFailed;
+}
+
+// Each undecided N of a check, one line each, then how many more there are.
+void NameUndecided(const std::vector<wide::BigInt>& named, const wide::BigInt& count,
+                   uint64_t stepLimit) {
+  for (const wide::BigInt& n : named) Complain(shard::UndecidedMessage(n, stepLimit));
+  if (count > named.size()) {
+    Complain(shard::UnnamedMessage(count - named.size(), stepLimit, named.size()) +
+             " above: check smaller ranges to name them");
+  }
 }
 
 }  // namespace
@@ -71,33 +93,43 @@ int RunVerify(const Invocation& call) {
              "; --verify needs LOW <= HIGH");
     return kUsage;
   }
-  // A part's line holds 64-bit ranges, as every other kind's does.
-  if (call.sharded && bounds[1] > UINT64_MAX) {
-    Complain(DecimalText(bounds[1]) +
-             " is past 18446744073709551615; --verify --shard needs LOW and HIGH up to there");
-    return kUsage;
-  }
-  if (call.sharded) return RunRecordKind(call, shard::Kind::kVerify, 1);
+  const shard::Span whole{shard::ToU128(bounds[0]), shard::ToU128(bounds[1])};
+  if (!RoomForParts(call, whole)) return kUsage;
   if (call.check) return kOk;
 
   ProgressLine progress;
   wide::FieldOptions options;
   options.threads = call.threads;
+  options.stepLimit = StepLimitOf(call);
   options.progress = [&](uint64_t done, uint64_t total) { progress.Update(done, total); };
-  const wide::VerifyResult result = wide::Verify(bounds[0], bounds[1], options);
+  std::string text;
+  std::vector<wide::BigInt> undecided;
+  wide::BigInt undecidedCount;
+  if (call.sharded) {
+    wide::WideOptions wideOptions;
+    wideOptions.threads = options.threads;
+    wideOptions.progress = options.progress;
+    const shard::ShardResult part =
+        SearchShard(shard::Kind::kVerify, whole, call.part, call.count, wideOptions,
+                    options.stepLimit);
+    // The line carries the undecided N too, for the merge to name.
+    text = FormatShard(part) + '\n';
+    undecided = part.undecided;
+    undecidedCount = part.undecidedCount;
+  } else {
+    const wide::VerifyResult result = wide::Verify(bounds[0], bounds[1], options);
+    if (result.candidateCount == 0) {
+      text = shard::FormatVerifyLine(bounds[0], bounds[1], result.followed, result.highest);
+    }
+    undecided = result.candidates;
+    undecidedCount = result.candidateCount;
+  }
   progress.Restart();
 
-  std::string text;
-  if (result.candidates.empty()) {
-    text = shard::FormatVerifyLine(bounds[0], bounds[1], result.followed, result.highest);
-  }
   Output out;
   if (!out.Write(text) || !out.Flush()) return kFailed;
-  if (result.candidates.empty()) return kOk;
-  for (const wide::BigInt& n : result.candidates) {
-    Complain(DecimalText(n) + " has not fallen below itself after " +
-             std::to_string(options.stepLimit) + " steps: a candidate for a person to look at");
-  }
+  if (undecidedCount == 0) return kOk;
+  NameUndecided(undecided, undecidedCount, options.stepLimit);
   return kFailed;
 }
 

@@ -74,7 +74,8 @@ int RunMerge(const Invocation& call) {
       end = merged.error.find('\n', start);
       Complain(merged.error.substr(start, end - start));
     }
-    return kUsage;
+    // Sound lines that leave N for a person: no answer, but no bad input.
+    return merged.undecided ? kFailed : kUsage;
   }
   Output out;
   return out.Write(merged.output) && out.Flush() ? kOk : kFailed;

@@ -1,7 +1,6 @@
 // --wide and --records: unsigned 64-bit bounds, whole or one shard.
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "hailstone/decimal.h"
 #include "hailstone/shard.h"
@@ -18,6 +17,7 @@ int Run(const Invocation& call, shard::Kind kind) {
   shard::Span whole;
   if (!ReadRange(call, 1, whole)) return kUsage;
   if (call.check) return kOk;
+  const Bounds64 bounds(whole);
 
   ProgressLine progress;
   wide::WideOptions options;
@@ -27,9 +27,9 @@ int Run(const Invocation& call, shard::Kind kind) {
   if (call.sharded) {
     text = FormatShard(SearchShard(kind, whole, call.part, call.count, options)) + '\n';
   } else if (kind == shard::Kind::kWide) {
-    text = FormatWideLine(whole, wide::WideSearch(whole.first, whole.last, options)) + '\n';
+    text = FormatWideLine(whole, wide::WideSearch(bounds.first, bounds.last, options)) + '\n';
   } else {
-    text = shard::FormatRecords(wide::Records(whole.first, whole.last, options));
+    text = shard::FormatRecords(wide::Records(bounds.first, bounds.last, options));
   }
   progress.Restart();  // clears the progress line before the answer
 
@@ -40,24 +40,30 @@ int Run(const Invocation& call, shard::Kind kind) {
 }  // namespace
 
 bool ReadRange(const Invocation& call, uint64_t least, shard::Span& whole) {
-  for (auto [text, bound] :
-       {std::pair{call.operands[0], &whole.first}, std::pair{call.operands[1], &whole.last}}) {
-    if (!TryParseDecimalIn(text, least, UINT64_MAX, *bound)) {
+  uint64_t bounds[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const std::string& text = call.operands[k];
+    if (!TryParseDecimalIn(text, least, UINT64_MAX, bounds[k])) {
       Complain(Quote(text) + " is not a whole number from " + std::to_string(least) +
                " to 18446744073709551615");
       return false;
     }
   }
-  if (whole.first > whole.last) {
-    Complain("LOW " + std::to_string(whole.first) + " is greater than HIGH " +
-             std::to_string(whole.last) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
+  if (bounds[0] > bounds[1]) {
+    Complain("LOW " + std::to_string(bounds[0]) + " is greater than HIGH " +
+             std::to_string(bounds[1]) + "; " + ModeName(*call.mode) + " needs LOW <= HIGH");
     return false;
   }
+  whole = {bounds[0], bounds[1]};
+  return RoomForParts(call, whole);
+}
+
+bool RoomForParts(const Invocation& call, shard::Span whole) {
   // Every part holds at least one N, so a part's line always has an answer.
-  if (call.sharded && call.count - 1 > whole.last - whole.first) {
+  if (call.sharded && call.count - 1 > shard::SizeMinusOne(whole)) {
     Complain("--shard " + std::to_string(call.part) + '/' + std::to_string(call.count) +
-             ": more parts than the " + std::to_string(whole.last - whole.first + 1) + " N from " +
-             std::to_string(whole.first) + " to " + std::to_string(whole.last));
+             ": more parts than the " + shard::Text(shard::SizeMinusOne(whole) + 1) +
+             " N from " + shard::Text(whole.first) + " to " + shard::Text(whole.last));
     return false;
   }
   return true;

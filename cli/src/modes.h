@@ -20,6 +20,7 @@ struct ModeSpec {
   bool (*takes)(size_t operands);
   const char* needs;  // why the operands are refused when takes says no
   bool shards;        // whether --shard K/M applies
+  bool limits;        // whether --step-limit STEPS applies
   int (*run)(const Invocation& call);
 };
 
@@ -36,6 +37,16 @@ int RunSequence(const Invocation& call);   // mode_sequence.cpp
 // mode_wide.cpp: LOW and HIGH from least to 2^64 - 1, in order, with room
 // for every part of --shard; false, said on standard error, if not.
 bool ReadRange(const Invocation& call, uint64_t least, shard::Span& whole);
+// Whether whole has an N for every part --shard asks for; false, said on
+// standard error, if not.
+bool RoomForParts(const Invocation& call, shard::Span whole);
+// A range ReadRange read, as the 64-bit searches take it.
+struct Bounds64 {
+  explicit Bounds64(const shard::Span& whole)
+      : first(static_cast<uint64_t>(whole.first)), last(static_cast<uint64_t>(whole.last)) {}
+  uint64_t first;
+  uint64_t last;
+};
 int RunWide(const Invocation& call);       // mode_wide.cpp
 int RunRecords(const Invocation& call);    // mode_wide.cpp
 int RunMerge(const Invocation& call);      // mode_merge.cpp

@@ -82,14 +82,28 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
        "'340282366920938463463374607431768211456' is not a whole number"},
       {{"--verify", "7", "6"}, "LOW 7 is greater than HIGH 6; --verify needs LOW <= HIGH"},
       {{"--length", "--shard", "0/2", "9"}, "--shard needs --wide or --records"},
-      // A part's line holds 64-bit bounds.
-      {{"--verify", "--shard", "0/2", "1", "18446744073709551616"},
-       "18446744073709551616 is past 18446744073709551615; --verify --shard needs LOW and HIGH up "
-       "to there"},
       {{"--verify", "--shard", "0/10", "2", "9"}, "--shard 0/10: more parts than the 8 N"},
+      {{"--verify", "--shard", "0/4", "340282366920938463463374607431768211453",
+        "340282366920938463463374607431768211455"},
+       "--shard 0/4: more parts than the 3 N from 340282366920938463463374607431768211453 to "
+       "340282366920938463463374607431768211455"},
+      {{"--verify", "--shard", "0/2", "1", "340282366920938463463374607431768211456"},
+       "is not a whole number from 1 to 2^128-1"},
       {{"--verify", "--records", "1", "9"}, "cannot be used together"},
       {{"--path-records", "--glide-records", "1", "9"}, "cannot be used together"},
       {{"--glide-records", "--shard", "0/10", "2", "9"}, "--shard 0/10: more parts than the 8 N"},
+      {{"--verify", "--step-limit", "0", "1", "9"},
+       "--step-limit takes a whole number from 1 to 1000000000, not '0'"},
+      {{"--verify", "--step-limit", "-5", "1", "9"}, "not '-5'"},
+      {{"--path-records", "--step-limit", "1e3", "1", "9"}, "not '1e3'"},
+      {{"--glide-records", "--step-limit", "1000000001", "2", "9"}, "not '1000000001'"},
+      {{"--verify", "--step-limit", "18446744073709551616", "1", "9"},
+       "not '18446744073709551616'"},
+      {{"--verify", "--step-limit=", "1", "9"}, "not ''"},
+      {{"--verify", "1", "9", "--step-limit"}, "--step-limit needs a number"},
+      {{"--wide", "--step-limit", "5", "1", "9"},
+       "--step-limit needs --path-records, --glide-records or --verify"},
+      {{"--step-limit", "5", "1", "9"}, "--step-limit needs --path-records"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = RunCli(c.args);
@@ -98,6 +112,136 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
     EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
+}
+
+constexpr const char* kTop = "340282366920938463463374607431768211455";  // 2^128 - 1
+
+TEST(CliField, ChecksSplitPast64Bits) {
+  // Near 2^64, across it, and at the end of 128 bits.
+  const std::vector<std::vector<std::string>> ranges = {
+      {"18446744073709550616", "18446744073709551615"},
+      {"18446744073709551000", "18446744073709552000"},
+      {"340282366920938463463374607431768210456", kTop},
+  };
+  for (const std::vector<std::string>& range : ranges) {
+    std::string lines;
+    for (const std::string part : {"1/3", "2/3", "0/3"}) {
+      const ProcessResult r = RunCli({"--verify", "--shard", part, range[0], range[1]});
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.rfind("hailstone-shard 1 verify " + range[0] + ".." + range[1] + " part ", 0),
+                0u)
+          << r.out;
+      lines += r.out;
+    }
+    const ProcessResult whole = RunCli({"--verify", range[0], range[1]});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const ProcessResult merged = RunCli({"--merge"}, lines);
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, whole.out) << range[0];
+  }
+}
+
+// Splits stderr into its lines, each without the program's name.
+std::vector<std::string> Messages(const std::string& err) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < err.size();) {
+    const size_t end = err.find('\n', start);
+    std::string line = err.substr(start, end - start);
+    EXPECT_EQ(line.rfind("hailstone-cli: ", 0), 0u) << line;
+    lines.push_back(line.substr(std::string("hailstone-cli: ").size()));
+    start = end == std::string::npos ? err.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
+  const std::string at100 =
+      "703 has not fallen below itself after 100 steps: a candidate for a person to look at";
+  // No line of success, one line for the N a person must look at.
+  ProcessResult r = RunCli({"--verify", "--step-limit", "100", "1", "1000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Messages(r.err), std::vector<std::string>{at100});
+
+  // A part's line carries it; the parts without any end as before.
+  std::string lines;
+  for (const std::string part : {"0/3", "1/3", "2/3"}) {
+    r = RunCli({"--verify", "--shard", part, "--step-limit", "100", "1", "1000"});
+    const bool holds703 = part == "2/3";
+    EXPECT_EQ(r.status, holds703 ? 1 : 0) << part << "\n" << r.err;
+    EXPECT_EQ(r.out.rfind("hailstone-shard 1 verify 1..1000 part " + part + ' ', 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(" limit 100 followed "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" undecided 1 703 check ") != std::string::npos, holds703) << r.out;
+    EXPECT_EQ(Messages(r.err), holds703 ? std::vector<std::string>{at100}
+                                        : std::vector<std::string>{});
+    lines += r.out;
+  }
+  r = RunCli({"--merge"}, lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Messages(r.err), std::vector<std::string>{at100});
+  // A part missing is still a bad set; the default limit's lines are
+  // another check.
+  r = RunCli({"--merge"}, lines.substr(lines.find('\n') + 1));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("part 0/3 (1..333) of verify 1..1000 in 3 parts with a step limit of 100 "
+                       "is missing"),
+            std::string::npos)
+      << r.err;
+  r = RunCli({"--merge"}, lines + RunCli({"--verify", "--shard", "0/3", "1", "1000"}).out);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("part of another search (verify 1..1000 in 3 parts, not verify 1..1000 in "
+                       "3 parts with a step limit of 100"),
+            std::string::npos)
+      << r.err;
+
+  // Past 100 of them, the lowest 100 are named and the rest counted.
+  r = RunCli({"--verify", "--step-limit", "20", "1", "5000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> unsplit = Messages(r.err);
+  ASSERT_EQ(unsplit.size(), 101u) << r.err;
+  EXPECT_EQ(unsplit[0],
+            "27 has not fallen below itself after 20 steps: a candidate for a person to look at");
+  EXPECT_EQ(unsplit[100],
+            "53 more N have not fallen below themselves after 20 steps, past the 100 named above: "
+            "check smaller ranges to name them");
+  // In two parts, each names its lowest 100: the whole's 100 come first.
+  lines = RunCli({"--verify", "--shard", "0/2", "--step-limit", "20", "1", "5000"}).out +
+          RunCli({"--verify", "--shard", "1/2", "--step-limit=20", "1", "5000"}).out;
+  r = RunCli({"--merge"}, lines);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> merged = Messages(r.err);
+  ASSERT_GE(merged.size(), 101u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(merged.begin(), merged.begin() + 100),
+            std::vector<std::string>(unsplit.begin(), unsplit.begin() + 100));
+  // One part of them all: its line names 100 and counts the rest.
+  r = RunCli({"--merge"},
+             RunCli({"--verify", "--shard", "0/1", "--step-limit", "20", "1", "5000"}).out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Messages(r.err).back(),
+            "part 0/1 (1..5000): 53 more N have not fallen below themselves after 20 steps, past "
+            "the 100 named in its line");
+
+  // The record searches name the first and give no records.
+  r = RunCli({"--glide-records", "--threads", "1", "--step-limit", "50", "2", "1000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Messages(r.err), std::vector<std::string>{
+                                 "27 has not fallen below itself after 50 steps: a candidate for "
+                                 "a person to look at; no record is given"});
+  r = RunCli({"--path-records", "--threads", "1", "--shard", "0/2", "--step-limit", "50", "1",
+              "1000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Messages(r.err), std::vector<std::string>{
+                                 "27 was still being followed after 50 steps, its peak unknown: a "
+                                 "candidate for a person to look at; no record is given"});
+  // A limit every walk stays within changes no answer.
+  r = RunCli({"--glide-records", "--step-limit", "200", "2", "1000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, RunCli({"--glide-records", "2", "1000"}).out);
 }
 
 }  // namespace

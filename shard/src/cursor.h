@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hailstone/bound.h"
@@ -37,6 +38,24 @@ class Cursor {
       return false;
     }
     rest_.remove_prefix(digits);
+    return true;
+  }
+
+  // The same below 2^128.
+  bool Number(U128& value) {
+    std::string_view digits;
+    if (!Digits(digits) || digits.size() > 39) return false;
+    static const wide::BigInt kTop = (wide::BigInt(1) << 128) - 1;
+    const wide::BigInt read{std::string(digits)};
+    if (read > kTop) return false;
+    value = ToU128(read);
+    return true;
+  }
+
+  bool Number(wide::BigInt& value) {
+    std::string_view digits;
+    if (!Digits(digits)) return false;
+    value = wide::BigInt(std::string(digits));
     return true;
   }
 

@@ -20,17 +20,17 @@ bool Claim(uint64_t n, uint32_t length, std::string& error) {
 }
 
 // The lowest N of whole whose double lies past whole's end.
-uint64_t FirstCandidate(Span whole) { return whole.last / 2 + 1; }
+uint64_t FirstCandidate(Span whole) { return Low64(whole.last) / 2 + 1; }
 
 // --- wide: the largest cycle length of the range and its lowest N ---
 
-void SearchWide(ShardResult& r, const wide::WideOptions& options) {
+void SearchWide(ShardResult& r, const wide::WideOptions& options, uint64_t) {
   // N whose double is in the range is never the answer: L(2N) = L(N) + 1
   // (for N = 1 too), and 2N > N loses no tie. Parts below the first
   // candidate need no search at all; the merge checks that claim.
-  const uint64_t from = std::max(r.piece.first, FirstCandidate(r.whole));
+  const uint64_t from = std::max(Low64(r.piece.first), FirstCandidate(r.whole));
   if (from <= r.piece.last) {
-    r.best = wide::WideSearch(from, r.piece.last, options);
+    r.best = wide::WideSearch(from, Low64(r.piece.last), options);
   } else if (options.progress) {
     options.progress(1, 1);
   }
@@ -53,7 +53,7 @@ bool CheckWideShape(const ShardResult& r, std::string& error) {
   if (r.best.largest == 0) {
     if (r.piece.last >= FirstCandidate(r.whole)) {
       return Fail(error, "part " + SpanText(r.piece) + " claims no candidate, but " +
-                             std::to_string(r.piece.last) + " has no double in the range");
+                             Text(r.piece.last) + " has no double in the range");
     }
     return true;
   }
@@ -64,7 +64,7 @@ bool CheckWideShape(const ShardResult& r, std::string& error) {
   // The search never looks there, and a part wholly there says none.
   if (r.best.at < FirstCandidate(r.whole)) {
     return Fail(error, "answer N=" + std::to_string(r.best.at) + " is at most HIGH/2 = " +
-                           std::to_string(r.whole.last / 2) +
+                           Text(r.whole.last / 2) +
                            ", where its double beats it: a part names only N above that, or none");
   }
   return true;
@@ -90,10 +90,11 @@ std::string JoinWide(Span whole, const std::vector<const ShardResult*>& parts) {
 
 // --- records: every N whose cycle is longer than that of each smaller N ---
 
-void SearchRecords(ShardResult& r, const wide::WideOptions& options) {
+void SearchRecords(ShardResult& r, const wide::WideOptions& options, uint64_t) {
   // The N below the part count as smaller N, so their witnesses rule N
   // out here too; the merge tries the doubles of records below the part.
-  r.records = wide::RecordsOfPart(r.whole.first, r.piece.first, r.piece.last, options);
+  r.records =
+      wide::RecordsOfPart(Low64(r.whole.first), Low64(r.piece.first), Low64(r.piece.last), options);
 }
 
 std::string RecordText(const wide::Record& record) {
@@ -124,7 +125,7 @@ bool CheckRecordsShape(const ShardResult& r, std::string& error) {
   // The first N of a piece beats every smaller N of it, there being none.
   if (r.records.empty() || r.records.front().n != r.piece.first) {
     return Fail(error,
-                "records do not start at the part's first N " + std::to_string(r.piece.first));
+                "records do not start at the part's first N " + Text(r.piece.first));
   }
   for (size_t k = 0; k < r.records.size(); ++k) {
     const wide::Record& record = r.records[k];
@@ -158,20 +159,22 @@ std::string JoinRecords(Span whole, const std::vector<const ShardResult*>& parts
   // of their part alone join the same way.
   std::vector<std::vector<wide::Record>> lists;
   for (const ShardResult* part : parts) lists.push_back(part->records);
-  return FormatRecords(wide::JoinRecordParts(whole.last, lists));
+  return FormatRecords(wide::JoinRecordParts(Low64(whole.last), lists));
 }
 
 // --- glide: every N whose glide is longer than that of each smaller N ---
 
-wide::FieldOptions FieldOptionsOf(const wide::WideOptions& options) {
+wide::FieldOptions FieldOptionsOf(const wide::WideOptions& options, uint64_t stepLimit) {
   wide::FieldOptions field;
   field.threads = options.threads;
   field.progress = options.progress;
+  field.stepLimit = stepLimit;
   return field;
 }
 
-void SearchGlide(ShardResult& r, const wide::WideOptions& options) {
-  r.glides = wide::GlideRecords(r.piece.first, r.piece.last, FieldOptionsOf(options));
+void SearchGlide(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit) {
+  r.glides = wide::GlideRecords(Low64(r.piece.first), Low64(r.piece.last),
+                                FieldOptionsOf(options, stepLimit));
 }
 
 std::string GlideText(const wide::GlideRecord& record) {
@@ -212,8 +215,7 @@ template <class Record, class Value>
 bool CheckList(const ShardResult& r, const std::vector<Record>& list, Value value,
                std::string& error) {
   if (list.empty() || list.front().n != r.piece.first) {
-    return Fail(error,
-                "records do not start at the part's first N " + std::to_string(r.piece.first));
+    return Fail(error, "records do not start at the part's first N " + Text(r.piece.first));
   }
   for (size_t k = 0; k < list.size(); ++k) {
     if (list[k].n > r.piece.last ||
@@ -271,11 +273,11 @@ std::string JoinGlide(Span, const std::vector<const ShardResult*>& parts) {
 
 // --- path: every N whose peak is higher than that of each smaller N ---
 
-void SearchPath(ShardResult& r, const wide::WideOptions& options) {
+void SearchPath(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit) {
   // The N below the part count as smaller N: a part's list is short and
   // costs its share of one search.
-  r.paths = wide::PathRecordsOfPart(r.whole.first, r.piece.first, r.piece.last,
-                                    FieldOptionsOf(options));
+  r.paths = wide::PathRecordsOfPart(Low64(r.whole.first), Low64(r.piece.first),
+                                    Low64(r.piece.last), FieldOptionsOf(options, stepLimit));
 }
 
 void WritePath(const ShardResult& r, std::string& body) { WriteList(r.paths, PathText, body); }
@@ -328,77 +330,116 @@ std::string JoinPath(Span, const std::vector<const ShardResult*>& parts) {
 }
 
 // --- verify: every N falls below itself; how many were followed, the
-// highest value on the way ---
+// highest value on the way, and the N left for a person ---
 
-void SearchVerify(ShardResult& r, const wide::WideOptions& options) {
-  const wide::FieldOptions field = FieldOptionsOf(options);
-  const wide::VerifyResult v =
-      wide::VerifyPart(r.whole.first, r.whole.last, r.piece.first, r.piece.last, field);
-  // An N that did not fall is for a person, never a line.
-  if (!v.candidates.empty()) {
-    throw wide::StepLimitReached(static_cast<uint64_t>(v.candidates.front()), field.stepLimit);
-  }
-  r.followed = static_cast<uint64_t>(v.followed);
+void SearchVerify(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit) {
+  wide::FieldOptions field = FieldOptionsOf(options, stepLimit);
+  field.candidatesKept = kUndecidedNamed;
+  const wide::VerifyResult v = wide::VerifyPart(Big(r.whole.first), Big(r.whole.last),
+                                                Big(r.piece.first), Big(r.piece.last), field);
+  r.stepLimit = stepLimit;
+  r.followed = v.followed;
   r.highest = v.highest;
-  r.highestAt = static_cast<uint64_t>(v.highestAt);
+  r.highestAt = v.highestAt;
   if (r.highestAt == 0) r.highest = 0;
+  r.undecided = v.candidates;
+  r.undecidedCount = v.candidateCount;
 }
 
 std::string VerifyAnswer(const ShardResult& r) {
-  std::string text = "followed " + std::to_string(r.followed) + " highest ";
+  std::string text = "followed " + r.followed.str() + " highest ";
   if (r.highestAt == 0) return text + "none";
-  return text + r.highest.str() + " at " + std::to_string(r.highestAt);
+  return text + r.highest.str() + " at " + r.highestAt.str();
 }
 
-void WriteVerify(const ShardResult& r, std::string& body) { body += ' ' + VerifyAnswer(r); }
+std::string UndecidedText(const ShardResult& r) {
+  if (r.undecidedCount == 0) return "";
+  std::string text = " undecided " + r.undecidedCount.str() + ' ';
+  for (size_t k = 0; k < r.undecided.size(); ++k) {
+    if (k > 0) text += ',';
+    text += r.undecided[k].str();
+  }
+  return text;
+}
+
+void WriteVerify(const ShardResult& r, std::string& body) {
+  // Lines of the default limit read as they always did.
+  if (r.stepLimit != wide::kDefaultStepLimit) body += " limit " + std::to_string(r.stepLimit);
+  body += ' ' + VerifyAnswer(r) + UndecidedText(r);
+}
 
 bool ReadVerify(Cursor& cursor, ShardResult& r) {
+  if (cursor.Take(" limit ") && !cursor.Number(r.stepLimit)) return false;
   if (!cursor.Take(" followed ") || !cursor.Number(r.followed) || !cursor.Take(" highest ")) {
     return false;
   }
-  if (cursor.Take("none")) return true;
-  std::string_view digits;
-  if (!cursor.Digits(digits) || !cursor.Take(" at ") || !cursor.Number(r.highestAt) ||
-      r.highestAt == 0) {
-    return false;
+  if (!cursor.Take("none")) {
+    if (!cursor.Number(r.highest) || !cursor.Take(" at ") || !cursor.Number(r.highestAt) ||
+        r.highestAt == 0) {
+      return false;
+    }
   }
-  r.highest = wide::BigInt(std::string(digits));
+  if (!cursor.Take(" undecided ")) return true;
+  if (!cursor.Number(r.undecidedCount) || r.undecidedCount == 0 || !cursor.Take(" ")) return false;
+  do {
+    wide::BigInt n;
+    if (!cursor.Number(n)) return false;
+    r.undecided.push_back(std::move(n));
+  } while (cursor.Take(","));
   return true;
 }
 
 bool CheckVerifyShape(const ShardResult& r, std::string& error) {
-  if (r.followed > SizeMinusOne(r.piece) + (r.piece.first == 1 ? 0 : 1)) {
-    return Fail(error, "part " + SpanText(r.piece) + " claims more N followed than it holds");
+  const std::string piece = SpanText(r.piece);
+  if (r.stepLimit < 1) return Fail(error, "part " + piece + " has a step limit of 0");
+  if (r.followed > Big(SizeMinusOne(r.piece)) + (r.piece.first == 1 ? 0 : 1)) {
+    return Fail(error, "part " + piece + " claims more N followed than it holds");
+  }
+  // An undecided N is one that was followed, and did not fall.
+  if (r.undecidedCount > r.followed) {
+    return Fail(error, "part " + piece + " claims more N undecided than followed");
+  }
+  if (Big(r.undecided.size()) > r.undecidedCount) {
+    return Fail(error, "part " + piece + " names more N undecided than it counts");
+  }
+  for (size_t k = 0; k < r.undecided.size(); ++k) {
+    const wide::BigInt& n = r.undecided[k];
+    if (n < Big(r.piece.first) || n > Big(r.piece.last) || n < 2 ||
+        (k > 0 && n <= r.undecided[k - 1])) {
+      return Fail(error, "undecided N are not ascending within the part " + piece);
+    }
   }
   if (r.highestAt == 0) {
-    // Every part that follows an N, or holds 1, has a highest value.
-    if (r.followed != 0 || r.piece.first == 1) {
-      return Fail(error, "part " + SpanText(r.piece) + " names no N for its highest value");
+    // Every part that holds 1, or follows an N that falls, has a highest value.
+    if (r.followed != r.undecidedCount || r.piece.first == 1) {
+      return Fail(error, "part " + piece + " names no N for its highest value");
     }
     return true;
   }
-  if (r.highestAt < r.piece.first || r.highestAt > r.piece.last) {
-    return Fail(error, "N=" + std::to_string(r.highestAt) + " of the highest value lies outside "
-                       "its part " + SpanText(r.piece));
+  if (r.highestAt < Big(r.piece.first) || r.highestAt > Big(r.piece.last)) {
+    return Fail(error, "N=" + r.highestAt.str() + " of the highest value lies outside its part " +
+                           piece);
   }
   // Only 1 has highest value 1: any other N reaches at least itself.
   if ((r.highestAt == 1) != (r.highest == 1)) {
-    return Fail(error, "part " + SpanText(r.piece) + " names N=" + std::to_string(r.highestAt) +
-                           " for highest value " + r.highest.str() + ", which no check does");
+    return Fail(error, "part " + piece + " names N=" + r.highestAt.str() + " for highest value " +
+                           r.highest.str() + ", which no check does");
   }
   return true;
 }
 
 bool CheckVerifyClaims(const ShardResult& r, std::string& error) {
+  // Undecided N are not followed again here: a line can name too many (and
+  // the merge then ends undecided), only a second copy shows one left out.
   if (r.highestAt == 0) return true;
   const wide::BigInt actual = wide::HighestBeforeFall(r.highestAt);
   return actual == r.highest ||
-         Fail(error, "N=" + std::to_string(r.highestAt) + " reaches " + actual.str() +
+         Fail(error, "N=" + r.highestAt.str() + " reaches " + actual.str() +
                          " before it falls below itself, not " + r.highest.str());
 }
 
 std::string VerifyDifference(const ShardResult& a, const ShardResult& b) {
-  return VerifyAnswer(a) + " against " + VerifyAnswer(b);
+  return VerifyAnswer(a) + UndecidedText(a) + " against " + VerifyAnswer(b) + UndecidedText(b);
 }
 
 std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts) {
@@ -410,20 +451,41 @@ std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts)
     followed += part->followed;
     if (part->highestAt != 0 && part->highest > highest) highest = part->highest;
   }
-  return FormatVerifyLine(whole.first, whole.last, followed, highest);
+  return FormatVerifyLine(Big(whole.first), Big(whole.last), followed, highest);
 }
+
+std::string VerifyUndecided(const std::vector<const ShardResult*>& parts) {
+  std::string messages;
+  const auto add = [&messages](const std::string& message) {
+    if (!messages.empty()) messages += '\n';
+    messages += message;
+  };
+  for (const ShardResult* part : parts) {
+    for (const wide::BigInt& n : part->undecided) add(UndecidedMessage(n, part->stepLimit));
+  }
+  for (const ShardResult* part : parts) {
+    const wide::BigInt unnamed = part->undecidedCount - part->undecided.size();
+    if (unnamed == 0) continue;
+    add("part " + std::to_string(part->part) + '/' + std::to_string(part->count) + " (" +
+        SpanText(part->piece) + "): " +
+        UnnamedMessage(unnamed, part->stepLimit, part->undecided.size()) + " in its line");
+  }
+  return messages;
+}
+
+std::string NothingUndecided(const std::vector<const ShardResult*>&) { return ""; }
 
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide},
+     WideDifference, JoinWide, false, NothingUndecided},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
-     CheckRecordsClaims, RecordsDifference, JoinRecords},
+     CheckRecordsClaims, RecordsDifference, JoinRecords, false, NothingUndecided},
     {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
-     GlideDifference, JoinGlide},
+     GlideDifference, JoinGlide, false, NothingUndecided},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
-     PathDifference, JoinPath},
+     PathDifference, JoinPath, false, NothingUndecided},
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

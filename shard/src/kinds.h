@@ -16,7 +16,7 @@ struct KindRules {
   Kind kind;
   std::string_view name;  // the line's third word
   // Fills r's answer for r.piece, given r.whole.
-  void (*search)(ShardResult& r, const wide::WideOptions& options);
+  void (*search)(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit);
   // The answer as the line ends, after the piece: " largest 504 at 704623".
   void (*write)(const ShardResult& r, std::string& body);
   // Reads what write wrote; anything else is false.
@@ -31,6 +31,11 @@ struct KindRules {
   std::string (*difference)(const ShardResult& a, const ShardResult& b);
   // The unsharded output from every part's result, in part order.
   std::string (*join)(Span whole, const std::vector<const ShardResult*>& parts);
+  // Whether the parts' N may pass 2^64 - 1 (a check's) or not.
+  bool wideN;
+  // What the parts leave for a person, one message a line (the unsharded
+  // run's messages), or nothing: then join answers.
+  std::string (*undecided)(const std::vector<const ShardResult*>& parts);
 };
 
 // Null for a name no kind has.
@@ -38,6 +43,10 @@ const KindRules* RulesFor(std::string_view name);
 const KindRules& RulesFor(Kind kind);
 
 std::string SpanText(Span span);
+// Exact, for comparing with a multiprecision value.
+inline wide::BigInt Big(const U128& n) { return ToBig(n); }
+// For the kinds whose N fit 64 bits (HighestN).
+inline uint64_t Low64(const U128& n) { return static_cast<uint64_t>(n); }
 // "wide 1..1000 in 4 parts": the search r is a part of.
 std::string Describe(const ShardResult& r);
 

@@ -68,7 +68,7 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
       first = &line;
       reference = r;
     } else if (r.kind != reference.kind || r.whole != reference.whole ||
-               r.count != reference.count) {
+               r.count != reference.count || r.stepLimit != reference.stepLimit) {
       outcome.error = line.where + ": part of another search (" + Describe(r) + ", not " +
                       Describe(reference) + " as at " + first->where + ")";
       return outcome;
@@ -110,6 +110,12 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
   std::vector<const ShardResult*> ordered;
   ordered.reserve(parts.size());
   for (const auto& entry : parts) ordered.push_back(&entry.second.front().result);
+  // Never an answer while any N is left for a person.
+  outcome.error = rules.undecided(ordered);
+  if (!outcome.error.empty()) {
+    outcome.undecided = true;
+    return outcome;
+  }
   outcome.output = rules.join(reference.whole, ordered);
   outcome.ok = true;
   return outcome;

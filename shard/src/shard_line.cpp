@@ -53,6 +53,10 @@ bool CheckShape(const ShardResult& r, std::string& error) {
   if (r.part >= r.count) {
     return Fail(error, "part " + PartText(r.part, r.count) + " is not K/M with K < M");
   }
+  if (r.whole.last > HighestN(r.kind)) {
+    return Fail(error, "range " + SpanText(r.whole) + " is past " + Text(HighestN(r.kind)) +
+                           ", where a " + std::string(RulesFor(r.kind).name) + " search ends");
+  }
   if (r.count - 1 > SizeMinusOne(r.whole)) {
     return Fail(error, "more parts than N in " + SpanText(r.whole));
   }
@@ -66,40 +70,62 @@ bool CheckShape(const ShardResult& r, std::string& error) {
 
 }  // namespace
 
-std::string SpanText(Span span) {
-  return std::to_string(span.first) + ".." + std::to_string(span.last);
+std::string SpanText(Span span) { return Text(span.first) + ".." + Text(span.last); }
+
+wide::BigInt ToBig(const U128& n) {
+  wide::BigInt big = static_cast<uint64_t>(n >> 64);
+  big <<= 64;
+  big += static_cast<uint64_t>(n);
+  return big;
 }
 
+U128 ToU128(const wide::BigInt& n) {
+  const wide::BigInt mask = (wide::BigInt(1) << 64) - 1;
+  return U128{static_cast<uint64_t>((n >> 64) & mask)} << 64 |
+         U128{static_cast<uint64_t>(n & mask)};
+}
+
+U128 HighestN(Kind kind) { return RulesFor(kind).wideN ? ~U128{0} : U128{UINT64_MAX}; }
+
 std::string Describe(const ShardResult& r) {
-  return std::string(RulesFor(r.kind).name) + ' ' + SpanText(r.whole) + " in " +
-         std::to_string(r.count) + " parts";
+  std::string text = std::string(RulesFor(r.kind).name) + ' ' + SpanText(r.whole) + " in " +
+                     std::to_string(r.count) + " parts";
+  if (r.kind == Kind::kVerify && r.stepLimit != wide::kDefaultStepLimit) {
+    text += " with a step limit of " + std::to_string(r.stepLimit);
+  }
+  return text;
 }
 
 Span PartOf(Span whole, uint64_t part, uint64_t count) {
   if (whole.first > whole.last || part >= count || count - 1 > SizeMinusOne(whole)) {
     throw std::invalid_argument("PartOf needs part < count <= size");
   }
-  using U128 = boost::multiprecision::uint128_t;
-  const U128 size = U128(SizeMinusOne(whole)) + 1;
-  // part * size / count < size <= 2^64 for part < count, so it fits 64 bits.
-  const auto offset = [&](uint64_t k) { return static_cast<uint64_t>(U128(k) * size / count); };
+  // size may be 2^128, and part * size needs up to 192 bits.
+  const wide::BigInt size = Big(SizeMinusOne(whole)) + 1;
+  // part * size / count < size for part < count, so it fits 128 bits.
+  const auto offset = [&](uint64_t k) {
+    return ToU128(wide::BigInt(k) * size / count);
+  };
   Span piece;
   piece.first = whole.first + offset(part);
-  // The last part ends at the range's end; its start + size could be 2^64.
+  // The last part ends at the range's end; its start + size could be 2^128.
   piece.last = part + 1 == count ? whole.last : whole.first + offset(part + 1) - 1;
   return piece;
 }
 
 ShardResult SearchShard(Kind kind, Span whole, uint64_t part, uint64_t count,
-                        const wide::WideOptions& options) {
-  if (whole.first < 1) throw std::invalid_argument("SearchShard needs 1 <= first");
+                        const wide::WideOptions& options, uint64_t stepLimit) {
+  if (whole.first < 1 || whole.last > HighestN(kind)) {
+    throw std::invalid_argument("SearchShard needs 1 <= first and last <= HighestN(kind)");
+  }
+  if (stepLimit < 1) throw std::invalid_argument("SearchShard needs a step limit of 1 or more");
   ShardResult result;
   result.kind = kind;
   result.whole = whole;
   result.part = part;
   result.count = count;
   result.piece = PartOf(whole, part, count);
-  RulesFor(kind).search(result, options);
+  RulesFor(kind).search(result, options, stepLimit);
   return result;
 }
 

@@ -13,7 +13,8 @@ std::string FormatWideLine(Span whole, const wide::WideResult& best) {
   const int length = std::snprintf(line, sizeof line,
                                    "Between %" PRIu64 " and %" PRIu64
                                    " the max cycle length is %" PRIu32 " for N=%" PRIu64,
-                                   whole.first, whole.last, best.largest, best.at);
+                                   static_cast<uint64_t>(whole.first),
+                                   static_cast<uint64_t>(whole.last), best.largest, best.at);
   return std::string(line, static_cast<size_t>(length));
 }
 
@@ -58,6 +59,8 @@ std::string Decimal(wide::BigInt v) {
 
 }  // namespace
 
+std::string Text(const U128& n) { return Decimal(ToBig(n)); }
+
 std::string FormatPathRecords(const std::vector<wide::PathRecord>& records) {
   std::string text;
   for (const wide::PathRecord& record : records) {
@@ -70,6 +73,18 @@ std::string FormatVerifyLine(const wide::BigInt& low, const wide::BigInt& high,
                              const wide::BigInt& followed, const wide::BigInt& highest) {
   return "Every N from " + Decimal(low) + " to " + Decimal(high) + " falls below itself: " +
          Decimal(followed) + " followed, highest value " + Decimal(highest) + '\n';
+}
+
+std::string UndecidedMessage(const wide::BigInt& n, uint64_t stepLimit) {
+  return Decimal(n) + " has not fallen below itself after " + std::to_string(stepLimit) +
+         " steps: a candidate for a person to look at";
+}
+
+std::string UnnamedMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named) {
+  return Decimal(unnamed) + (unnamed == 1 ? " more N has not fallen below itself" :
+                             " more N have not fallen below themselves") +
+         " after " + std::to_string(stepLimit) + " steps, past the " + std::to_string(named) +
+         " named";
 }
 
 }  // namespace hailstone::shard

@@ -15,6 +15,8 @@ namespace hailstone::shard {
 namespace {
 
 constexpr uint64_t kMax = UINT64_MAX;
+const U128 kTop = ~U128{0};  // 2^128 - 1
+const U128 k2to64 = U128{1} << 64;
 
 // Written out here from the definition, so the line format is checked
 // against CRC-32 itself and not against the code under test.
@@ -55,6 +57,10 @@ TEST(Shard, PartsAreTheFloorSplit) {
         {6148914691236517205, 12297829382473034409u},
         {12297829382473034410u, kMax}}},
       {{1, kMax}, 2, {{1, (uint64_t{1} << 63) - 1}, {uint64_t{1} << 63, kMax}}},
+      // Past 64 bits, as a check's parts go: across 2^64, and all of 128 bits.
+      {{kMax - 1, k2to64 + 1}, 2, {{kMax - 1, kMax}, {k2to64, k2to64 + 1}}},
+      {{0, kTop}, 2, {{0, (U128{1} << 127) - 1}, {U128{1} << 127, kTop}}},
+      {{1, kTop}, 3, {{1, kTop / 3}, {kTop / 3 + 1, kTop / 3 * 2}, {kTop / 3 * 2 + 1, kTop}}},
   };
   for (const PartCase& c : cases) {
     for (uint64_t k = 0; k < c.count; ++k) {
@@ -66,21 +72,27 @@ TEST(Shard, PartsAreTheFloorSplit) {
 
 TEST(Shard, PartsTileAnyRangeInNearEqualPieces) {
   std::mt19937_64 random(11);
-  std::vector<Span> ranges = {{0, kMax}, {1, kMax}, {kMax - 63, kMax}, {1, 64}};
+  std::vector<Span> ranges = {{0, kMax}, {1, kMax},   {kMax - 63, kMax}, {1, 64},
+                              {0, kTop}, {1, kTop},   {kTop - 63, kTop}, {kMax - 5, U128{kMax} + 5}};
   for (int k = 0; k < 200; ++k) {
-    const uint64_t a = random() >> (random() % 64), b = random() >> (random() % 64);
+    // Ends of up to 64 bits, and of up to 128.
+    const auto end = [&] {
+      const U128 n = k % 2 == 0 ? U128{random()} : U128{random()} << 64 | random();
+      return n >> (random() % (k % 2 == 0 ? 64 : 128));
+    };
+    const U128 a = end(), b = end();
     ranges.push_back({std::min(a, b), std::max(a, b)});
   }
-  for (const Span whole : ranges) {
-    for (uint64_t count = 1; count <= 64 && count - 1 <= whole.last - whole.first; ++count) {
-      uint64_t next = whole.first, smallest = kMax, largest = 0;
+  for (const Span& whole : ranges) {
+    for (uint64_t count = 1; count <= 64 && count - 1 <= SizeMinusOne(whole); ++count) {
+      U128 next = whole.first, smallest = kTop, largest = 0;
       for (uint64_t k = 0; k < count; ++k) {
         const Span piece = PartOf(whole, k, count);
         ASSERT_EQ(piece.first, next)
             << whole.first << ".." << whole.last << " " << k << "/" << count;
         ASSERT_LE(piece.first, piece.last);
-        smallest = std::min(smallest, piece.last - piece.first);
-        largest = std::max(largest, piece.last - piece.first);
+        smallest = std::min(smallest, SizeMinusOne(piece));
+        largest = std::max(largest, SizeMinusOne(piece));
         next = piece.last + 1;  // wraps to 0 after the very last N
       }
       EXPECT_EQ(next, whole.last + 1);
@@ -188,7 +200,8 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
     const MergeOutcome mixed = Merge(lines);
     ASSERT_TRUE(mixed.ok) << written.line << ": " << mixed.error;
     EXPECT_EQ(mixed.output,
-              FormatRecords(wide::Records(written.whole.first, written.whole.last)))
+              FormatRecords(wide::Records(static_cast<uint64_t>(written.whole.first),
+                                          static_cast<uint64_t>(written.whole.last))))
         << written.line;
   }
 }
@@ -251,8 +264,49 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
       {WithCheck("hailstone-shard 1 wide 1..100 part 0/1 1..100 largest 119 at -97"), "malformed"},
       {WithCheck("hailstone-shard 1 wide 1..100 part 0/1 1..100 largest 4294967296 at 97"),
        "malformed"},
+      // Only a check's N pass 2^64 - 1, and none passes 2^128 - 1.
       {WithCheck("hailstone-shard 1 wide 1..18446744073709551616 part 0/1 1..100 largest 1 at 1"),
+       "range 1..18446744073709551616 is past 18446744073709551615, where a wide search ends"},
+      {WithCheck("hailstone-shard 1 records 18446744073709551616..18446744073709551616 part 0/1 "
+                 "18446744073709551616..18446744073709551616 records 1:1"),
+       "where a records search ends"},
+      {WithCheck("hailstone-shard 1 verify 1..340282366920938463463374607431768211456 part 0/1 "
+                 "1..340282366920938463463374607431768211456 followed 0 highest 1 at 1"),
        "malformed"},
+      // A check's step limit is written only where it is not the default,
+      // and its undecided N are counted, then named in order within the part.
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 1000000 followed 2 highest 52 "
+                 "at 7"),
+       "malformed"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 0 followed 2 highest 52 at 7"),
+       "step limit of 0"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 2 highest 52 at 7 "
+                 "undecided 0 7"),
+       "malformed"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 2 highest 52 at 7 "
+                 "undecided 1 "),
+       "malformed"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 2 highest 52 at 7 "
+                 "undecided 3 7,9"),
+       "more N undecided than followed"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
+                 "undecided 1 7,9"),
+       "names more N undecided than it counts"},
+      {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
+                 "undecided 2 9,7"),
+       "not ascending"},
+      {WithCheck("hailstone-shard 1 verify 1..20 part 0/2 1..10 limit 5 followed 3 highest 52 at 7 "
+                 "undecided 2 9,11"),
+       "not ascending within the part 1..10"},
+      {WithCheck("hailstone-shard 1 verify 1..20 part 1/2 11..20 limit 5 followed 2 highest none "
+                 "undecided 1 11"),
+       "names no N for its highest value"},
+      {WithCheck("hailstone-shard 1 verify 1..20 part 1/2 11..20 limit 5 followed 2 highest none "
+                 "undecided 2 11,15"),
+       ""},
+      {WithCheck("hailstone-shard 1 verify 1..20 part 1/2 11..20 limit 5 followed 9 highest 52 at "
+                 "11 undecided 200 11,15"),
+       "more N undecided than followed"},
       {WithCheck("hailstone-shard 1 sum 1..100 part 0/1 1..100 largest 119 at 97"), "malformed"},
       {WithCheck("hailstone-shard 1 records 1..100 part 0/1 1..100 largest 119 at 97"),
        "malformed"},
@@ -327,18 +381,21 @@ std::vector<SourceLine> ShardLines(Kind kind, Span whole, uint64_t count) {
 }
 
 std::string Unsharded(Kind kind, Span whole) {
+  const uint64_t first = static_cast<uint64_t>(whole.first);
+  const uint64_t last = static_cast<uint64_t>(whole.last);
   switch (kind) {
     case Kind::kWide:
-      return FormatWideLine(whole, wide::WideSearch(whole.first, whole.last, OneThread())) + '\n';
+      return FormatWideLine(whole, wide::WideSearch(first, last, OneThread())) + '\n';
     case Kind::kRecords:
-      return FormatRecords(wide::Records(whole.first, whole.last, OneThread()));
+      return FormatRecords(wide::Records(first, last, OneThread()));
     case Kind::kGlide:
-      return FormatGlideRecords(wide::GlideRecords(whole.first, whole.last));
+      return FormatGlideRecords(wide::GlideRecords(first, last));
     case Kind::kPath:
-      return FormatPathRecords(wide::PathRecords(whole.first, whole.last));
+      return FormatPathRecords(wide::PathRecords(first, last));
     case Kind::kVerify: {
-      const wide::VerifyResult v = wide::Verify(whole.first, whole.last);
-      return FormatVerifyLine(whole.first, whole.last, v.followed, v.highest);
+      const wide::BigInt low = ToBig(whole.first), high = ToBig(whole.last);
+      const wide::VerifyResult v = wide::Verify(low, high);
+      return FormatVerifyLine(low, high, v.followed, v.highest);
     }
   }
   return {};
@@ -557,6 +614,148 @@ TEST(ShardMerge, CheckClaimsAreRecomputed) {
   const MergeOutcome merged = Merge(ShardLines(Kind::kVerify, {3, 5}, 2));
   ASSERT_TRUE(merged.ok) << merged.error;
   EXPECT_EQ(merged.output, "Every N from 3 to 5 falls below itself: 1 followed, highest value 16\n");
+}
+
+TEST(ShardMerge, ChecksPast64BitsMergeToTheUnshardedCheck) {
+  // Near 2^64, across it, from it, and at the end of 128 bits.
+  const Span ranges[] = {{kMax - 2000, kMax},
+                         {kMax - 700, k2to64 + 700},
+                         {k2to64, k2to64 + 1500},
+                         {kTop - 2500, kTop},
+                         {kTop, kTop}};
+  for (const Span& whole : ranges) {
+    for (uint64_t count : {1, 2, 5}) {
+      if (count - 1 > SizeMinusOne(whole)) continue;
+      std::vector<SourceLine> lines = ShardLines(Kind::kVerify, whole, count);
+      for (const SourceLine& line : lines) {
+        ShardResult back;
+        std::string error;
+        ASSERT_TRUE(ParseShard(line.text, back, error)) << line.text << ": " << error;
+        EXPECT_EQ(FormatShard(back), line.text);
+      }
+      std::shuffle(lines.begin(), lines.end(), std::mt19937_64(count));
+      const MergeOutcome merged = Merge(lines);
+      ASSERT_TRUE(merged.ok) << merged.error;
+      EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole))
+          << whole.first << ".." << whole.last << " in " << count;
+    }
+  }
+  // Only a check goes there.
+  EXPECT_THROW(SearchShard(Kind::kWide, {kMax, k2to64}, 0, 1), std::invalid_argument);
+}
+
+TEST(ShardMerge, CheckLinesWrittenBeforeTheirSpansGrewStillMerge) {
+  // As the release before 128-bit spans wrote them, check values included.
+  const std::vector<SourceLine> lines = {
+      {"old:1",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 0/3 "
+       "18446744073709550616..18446744073709550948 followed 20 highest 3407786659953311086852 at "
+       "18446744073709550895 check ebb93b8e"},
+      {"old:2",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 1/3 "
+       "18446744073709550949..18446744073709551281 followed 18 highest 5111679989929966696708 at "
+       "18446744073709551135 check 96869c9a"},
+      {"old:3",
+       "hailstone-shard 1 verify 18446744073709550616..18446744073709551615 part 2/3 "
+       "18446744073709551282..18446744073709551615 followed 19 highest "
+       "6867367640585024969315698178560 at 18446744073709551615 check a5cd57f3"},
+  };
+  const Span whole{18446744073709550616u, kMax};
+  for (const SourceLine& line : lines) {
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(line.text, back, error)) << line.text << ": " << error;
+    EXPECT_EQ(FormatShard(back), line.text);
+    EXPECT_EQ(back, SearchShard(Kind::kVerify, whole, back.part, 3));
+  }
+  const MergeOutcome merged = Merge(lines);
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole));
+}
+
+ShardResult LimitedPart(Span whole, uint64_t part, uint64_t count, uint64_t stepLimit) {
+  return SearchShard(Kind::kVerify, whole, part, count, OneThread(), stepLimit);
+}
+
+TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
+  // Limit 20 leaves some hundreds of the N of 1..20000 undecided, more
+  // than a line names in some parts.
+  const Span whole{1, 20000};
+  wide::FieldOptions field;
+  field.stepLimit = 20;
+  field.candidatesKept = UINT64_MAX;
+  const wide::VerifyResult all = wide::Verify(1, 20000, field);
+  ASSERT_GT(all.candidates.size(), 3 * kUndecidedNamed);
+
+  std::vector<SourceLine> lines;
+  wide::BigInt counted = 0;
+  std::string expected;  // the named N of every part, in order, then the unnamed
+  std::string unnamed;
+  for (uint64_t k = 0; k < 3; ++k) {
+    const ShardResult r = LimitedPart(whole, k, 3, 20);
+    // Each part names the lowest of its own, at most kUndecidedNamed.
+    std::vector<wide::BigInt> own;
+    for (const wide::BigInt& n : all.candidates) {
+      if (n >= ToBig(r.piece.first) && n <= ToBig(r.piece.last)) own.push_back(n);
+    }
+    EXPECT_EQ(r.undecidedCount, own.size());
+    own.resize(std::min<size_t>(own.size(), kUndecidedNamed));
+    EXPECT_EQ(r.undecided, own);
+    counted += r.undecidedCount;
+    for (const wide::BigInt& n : own) expected += UndecidedMessage(n, 20) + '\n';
+    if (r.undecidedCount > own.size()) {
+      unnamed += "part " + std::to_string(k) + "/3 (" + Text(r.piece.first) + ".." +
+                 Text(r.piece.last) + "): " +
+                 UnnamedMessage(r.undecidedCount - own.size(), 20, own.size()) +
+                 " in its line\n";
+    }
+    const std::string line = FormatShard(r);
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(line, back, error)) << line << ": " << error;
+    EXPECT_EQ(back, r);
+    lines.push_back({"shard-" + std::to_string(k) + ":1", line});
+  }
+  EXPECT_EQ(counted, all.candidateCount);
+  ASSERT_FALSE(unnamed.empty());
+  std::shuffle(lines.begin(), lines.end(), std::mt19937_64(3));
+  MergeOutcome merged = Merge(lines);
+  EXPECT_FALSE(merged.ok);
+  EXPECT_TRUE(merged.undecided);
+  EXPECT_EQ(merged.output, "");
+  EXPECT_EQ(merged.error + '\n', expected + unnamed);
+
+  // A limit no walk reaches: the same line as the default's, but for the
+  // limit it names, and the same answer.
+  lines = {};
+  for (uint64_t k = 0; k < 2; ++k) {
+    lines.push_back({"p:" + std::to_string(k), FormatShard(LimitedPart({1, 1000}, k, 2, 500))});
+  }
+  EXPECT_EQ(lines[1].text, WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit "
+                                     "500 followed 279 highest 250504 at 703"));
+  merged = Merge(lines);
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_FALSE(merged.undecided);
+  EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, {1, 1000}));
+
+  // Copies that differ in what they leave undecided disagree; parts of
+  // another limit are another check.
+  lines = {{"a:1", FormatShard(LimitedPart({1, 1000}, 0, 2, 100))},
+           {"a:2", FormatShard(LimitedPart({1, 1000}, 1, 2, 100))}};
+  ShardResult hidden = LimitedPart({1, 1000}, 1, 2, 100);
+  ASSERT_EQ(hidden.undecided, std::vector<wide::BigInt>{703});
+  hidden.undecided.clear();
+  hidden.undecidedCount = 0;
+  lines.push_back({"b:2", FormatShard(hidden)});
+  merged = Merge(lines);
+  EXPECT_FALSE(merged.undecided);
+  EXPECT_EQ(merged.error,
+            "a:2 and b:2 disagree on part 1/2 (501..1000): followed 279 highest 190996 at 871 "
+            "undecided 1 703 against followed 279 highest 190996 at 871");
+  lines.back() = {"c:2", FormatShard(LimitedPart({1, 1000}, 1, 2, 101))};
+  EXPECT_EQ(Merge(lines).error,
+            "c:2: part of another search (verify 1..1000 in 2 parts with a step limit of 101, not "
+            "verify 1..1000 in 2 parts with a step limit of 100 as at a:1)");
 }
 
 TEST(Shard, GlideAndPathLinesReadBackAndCatchDamage) {

@@ -417,6 +417,20 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
   }
 }
 
+// A low step limit can make most N candidates: only the lowest `most` are
+// kept, in a max-heap. Out of line, so that the walk around it stays as
+// tight as without it (inlined, it cost the check 18%).
+[[gnu::noinline]] void KeepLowest(std::vector<BigInt>& kept, uint64_t most, const U128& n) {
+  if (kept.size() < most) {
+    kept.push_back(ToBig(n));
+    std::push_heap(kept.begin(), kept.end());
+  } else if (!kept.empty() && ToBig(n) < kept.front()) {
+    std::pop_heap(kept.begin(), kept.end());
+    kept.back() = ToBig(n);
+    std::push_heap(kept.begin(), kept.end());
+  }
+}
+
 }  // namespace
 
 // Which N the check follows. Each rule names, for the N it leaves out, a
@@ -470,7 +484,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     U128 highAt = 0;  // the first N to reach high
     BigInt bigHigh;   // a value past 2^128, met in multiprecision
     U128 bigHighAt = 0;
-    std::vector<BigInt> candidates;
+    std::vector<BigInt> candidates;  // a max-heap of the lowest candidatesKept
+    uint64_t candidateCount = 0;
   };
   std::vector<Local> locals(threads);
   ForPieces(
@@ -504,7 +519,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               return;
             }
           }
-          local.candidates.push_back(ToBig(n));
+          ++local.candidateCount;
+          KeepLowest(local.candidates, options.candidatesKept, n);
         };
         ScanPiece(
             from, to, sieve,
@@ -536,8 +552,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     if (local.bigHigh != 0) offer(local.bigHigh, local.bigHighAt);
     result.candidates.insert(result.candidates.end(), local.candidates.begin(),
                              local.candidates.end());
+    result.candidateCount += local.candidateCount;
   }
   std::sort(result.candidates.begin(), result.candidates.end());
+  if (result.candidates.size() > options.candidatesKept) {
+    result.candidates.resize(static_cast<size_t>(options.candidatesKept));
+  }
   return result;
 }
 

@@ -9,10 +9,14 @@
 //   hailstone-shard 1 glide 2..1000 part 1/2 501..1000 records 501:1,503:13,...,703:132 check ...
 //   hailstone-shard 1 path 1..1000 part 1/2 501..1000 records 501:1504,...,703:250504 check ...
 //   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 followed 279 highest 250504 at 703 check ...
+//   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 120 followed 500 highest 250504 at 703
+//     undecided 2 703,937 check ...   (one line)
+// A check's bounds go up to 2^128 - 1; every other kind's stop at 2^64 - 1.
 // The check is a CRC-32 of everything before " check ", so a line that was
 // cut or edited by accident is caught; it proves nothing about who wrote it.
 #pragma once
 
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,21 +32,39 @@ namespace hailstone::shard {
 // ShardResult, and one row of rules in src/kinds.cpp.
 enum class Kind { kWide, kRecords, kGlide, kPath, kVerify };
 
+using U128 = boost::multiprecision::uint128_t;
+
 // An inclusive range of N, first <= last.
 struct Span {
-  uint64_t first = 0;
-  uint64_t last = 0;
+  U128 first = 0;
+  U128 last = 0;
   friend bool operator==(const Span&, const Span&) = default;
 };
 
 // The part-th of count near-equal contiguous parts of whole:
 // whole.first + floor(part * size / count) up to the next part's start - 1,
-// with size = last - first + 1 counted in 128 bits (it may be 2^64).
+// with size = last - first + 1 counted exactly (it may be 2^128).
 // Needs part < count <= size, so that no part is empty.
 Span PartOf(Span whole, uint64_t part, uint64_t count);
 
-// Number of N in span, minus one (size - 1 fits 64 bits where size may not).
-inline uint64_t SizeMinusOne(Span span) { return span.last - span.first; }
+// Number of N in span, minus one (size - 1 fits 128 bits where size may not).
+inline U128 SizeMinusOne(Span span) { return span.last - span.first; }
+
+// n in decimal, as the lines write it.
+std::string Text(const U128& n);
+
+// Exact, in 64-bit halves (GCC 12 warns falsely on the library's own
+// conversions); ToU128 needs 0 <= n < 2^128.
+wide::BigInt ToBig(const U128& n);
+U128 ToU128(const wide::BigInt& n);
+
+// The highest N a kind's lines may hold: 2^128 - 1 for a check, 2^64 - 1
+// for the others, whose answers are unsigned 64-bit N.
+U128 HighestN(Kind kind);
+
+// How many undecided N a check's line names at most (the lowest of its
+// part); it counts them all. About 4 KB of line.
+inline constexpr uint64_t kUndecidedNamed = 100;
 
 // What one part found, and which part of what it is.
 struct ShardResult {
@@ -68,20 +90,29 @@ struct ShardResult {
   std::vector<wide::PathRecord> paths;
   // kVerify: wide::VerifyPart of piece within whole. followed adds up to
   // the whole check's; highest is the part's, reached by highestAt before
-  // it falls below itself (0, written "none", where no N of piece is
-  // followed and 1 is not in it).
-  uint64_t followed = 0;
+  // it falls below itself (0, written "none", where no N of piece falls
+  // below itself after being followed and 1 is not in it). stepLimit is
+  // part of what is checked (written only when not the default); undecided
+  // names the lowest N of piece not below themselves after it, at most
+  // kUndecidedNamed of the undecidedCount there are.
+  wide::BigInt followed;
   wide::BigInt highest;
-  uint64_t highestAt = 0;
+  wide::BigInt highestAt;
+  uint64_t stepLimit = wide::kDefaultStepLimit;
+  std::vector<wide::BigInt> undecided;
+  wide::BigInt undecidedCount;
   friend bool operator==(const ShardResult&, const ShardResult&) = default;
 };
 
-// Searches the part-th of count parts of whole. Needs 1 <= whole.first and
-// part < count <= size of whole. A check whose part has an N that has not
-// fallen below itself after the step limit throws wide::StepLimitReached
-// for the lowest such N, as the record searches do.
+// Searches the part-th of count parts of whole. Needs 1 <= whole.first,
+// whole.last <= HighestN(kind) and part < count <= size of whole. A check
+// names the N of its part that have not fallen below themselves after
+// stepLimit steps in its result; a path or glide record search that meets
+// one throws wide::StepLimitReached (the wide and records searches have no
+// step limit).
 ShardResult SearchShard(Kind kind, Span whole, uint64_t part, uint64_t count,
-                        const wide::WideOptions& options = {});
+                        const wide::WideOptions& options = {},
+                        uint64_t stepLimit = wide::kDefaultStepLimit);
 
 // The line for a result, without a line break.
 std::string FormatShard(const ShardResult& result);
@@ -110,6 +141,10 @@ struct MergeOutcome {
   std::string output;  // the unsharded search's output, line breaks included
   // What is wrong, one message a line, without a final line break.
   std::string error;
+  // The lines are sound and tile the range, but a check's parts name N
+  // not below themselves after the step limit: error names each (ok is
+  // false, output empty), for a person to look at.
+  bool undecided = false;
 };
 
 // Joins the results of every part of one search, in any order. Blank lines
@@ -119,7 +154,9 @@ struct MergeOutcome {
 // error. A part may come more than once (a part run twice, on two
 // machines, to catch a worker that under-reports): then every copy must
 // give the same results, and each copy that does not is named beside the
-// first copy of its part. Missing parts are listed too.
+// first copy of its part. Missing parts are listed too. A check's lines
+// must share their step limit; N they name as undecided make the outcome
+// undecided, never ok.
 MergeOutcome Merge(const std::vector<SourceLine>& lines);
 
 }  // namespace hailstone::shard

@@ -2,6 +2,8 @@
 // every part gives the very text of the unsharded search.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,5 +31,15 @@ std::string FormatPathRecords(const std::vector<wide::PathRecord>& records);
 // highest value <highest>", with a line break: what a check prints.
 std::string FormatVerifyLine(const wide::BigInt& low, const wide::BigInt& high,
                              const wide::BigInt& followed, const wide::BigInt& highest);
+
+// What a check says, instead of that line, of each N not below itself after
+// stepLimit steps: "<n> has not fallen below itself after <stepLimit> steps:
+// a candidate for a person to look at", without a line break.
+std::string UndecidedMessage(const wide::BigInt& n, uint64_t stepLimit);
+
+// And of those past the named ones: "<unnamed> more N have not fallen below
+// themselves after <stepLimit> steps, past the <named> named" (the caller
+// says where they are named), without a line break.
+std::string UnnamedMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named);
 
 }  // namespace hailstone::shard

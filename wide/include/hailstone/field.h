@@ -19,9 +19,14 @@ namespace hailstone::wide {
 // below 2^68 falls below itself within a few thousand steps.
 inline constexpr uint64_t kDefaultStepLimit = 1000000;
 
+// How many of those N a check keeps to name (the lowest); it counts them all.
+// A low step limit can make most N candidates: this bounds the memory.
+inline constexpr uint64_t kDefaultCandidatesKept = 100;
+
 struct FieldOptions {
   unsigned threads = 0;  // 0: every hardware thread
   uint64_t stepLimit = kDefaultStepLimit;
+  uint64_t candidatesKept = kDefaultCandidatesKept;  // for Verify and VerifyPart
   // On the calling thread, now and then, and once at the end with done ==
   // total; only where the range's size fits in 64 bits.
   std::function<void(uint64_t done, uint64_t total)> progress;
@@ -38,8 +43,10 @@ struct VerifyResult {
   // from N = 1; 0 where the range has no such N, as a part of one may).
   BigInt highestAt;
   // N that had not fallen below themselves after stepLimit steps, ascending:
-  // each is for a person to look at. Empty in every known case.
+  // each is for a person to look at. Empty in every known case. The lowest
+  // candidatesKept of them; candidateCount counts them all.
   std::vector<BigInt> candidates;
+  BigInt candidateCount;
   unsigned sieveBits = 0;  // the 2^k residue sieve used (0: none)
 };
 
