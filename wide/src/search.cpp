@@ -87,6 +87,8 @@ namespace {
 inline constexpr unsigned kVectorStrideBits = 15;
 static_assert(kVectorStrideBits <= kStrideBits && kVectorFrom >= kSmallEnd);
 
+#if HAILSTONE_WIDE_AVX2
+
 // 3^c | T^K(r) << 32 | (K + c) << 58 for each r < 2^K: 3^c and T^K(r) are
 // below 3^16 < 2^26, and K + c <= 32 < 2^6.
 const std::vector<uint64_t>& VectorStrides() {
@@ -102,8 +104,6 @@ const std::vector<uint64_t>& VectorStrides() {
   }();
   return table;
 }
-
-#if HAILSTONE_WIDE_AVX2
 
 // For each four-lane mask of lanes that leave: vpermd indices that put the
 // leaving lanes first (compress), that give leaving lane i the i-th fresh N

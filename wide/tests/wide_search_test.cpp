@@ -78,6 +78,10 @@ std::vector<Range> MakeRanges() {
       {1, 5000},
       {kBlock - 3, kBlock + 70000},  // across a block, pieces of 2^16
       {kBlock + 13, 2 * kBlock + 40},
+      // A block where every 3q+2 has its witness and every even N its
+      // half, read from a list with no check N by N, holding a record
+      // (1117065) and the longest.
+      {kBlock / 2, kBlock + 70000},
       {3 * kBlock + 5, 3 * kBlock + 9},
       {(uint64_t{1} << 40) - 70000, (uint64_t{1} << 40) + 70000},
       {UINT64_MAX - 2000, UINT64_MAX},
@@ -148,6 +152,7 @@ TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
       {{2, 5}, {3, 4, 5}},
       {{kBlock - 3, kBlock + 70000}, {kBlock - 1, kBlock, kBlock + 1, kBlock + 65536}},
       {{kBlock + 13, 2 * kBlock + 40}, {kBlock + 20, 2 * kBlock - 1, 2 * kBlock + 1}},
+      {{kBlock / 2, kBlock + 70000}, {kBlock - 7, kBlock + 1, 1117065}},
       {{UINT64_MAX - 2000, UINT64_MAX}, {UINT64_MAX - 1000, UINT64_MAX}},
   };
   std::mt19937_64 rng(0x5ad);
@@ -156,7 +161,7 @@ TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
     const unsigned parts = static_cast<unsigned>(rng() % 6);
     for (unsigned p = 0; p < parts; ++p) {
       const uint64_t at = r.lo + 1 + rng() % (r.hi - r.lo + 1);
-      if (at <= r.hi) cut.starts.push_back(at);
+      if (at > r.lo && at <= r.hi) cut.starts.push_back(at);  // lo + 1 wraps at 2^64 - 1
     }
     std::sort(cut.starts.begin(), cut.starts.end());
     cut.starts.erase(std::unique(cut.starts.begin(), cut.starts.end()), cut.starts.end());
