@@ -85,7 +85,9 @@ namespace {
 // bits and 16 to 32 lanes on Zen 3, within the noise; 16 bits' 512 KB table
 // is the whole L2.
 inline constexpr unsigned kVectorStrideBits = 15;
-static_assert(kVectorStrideBits <= kStrideBits && kVectorFrom >= kSmallEnd);
+// No stride from the window passes 1, and a value that falls out of it is
+// in the table of small N.
+static_assert(kVectorFrom > uint64_t{1} << (kVectorStrideBits - 1) && kVectorFrom <= kSmallEnd);
 
 #if HAILSTONE_WIDE_AVX2
 
