@@ -279,10 +279,16 @@ void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count) {
   }
   const Tables& tables = GetTables();
 #if HAILSTONE_WIDE_AVX2
-  if (count >= 2 * kVectorLanes) {
-    std::vector<uint64_t> queueValue(count + 4), queueMeta(count + 4);
-    FollowVectorsAvx2(ns, lengths, count, queueValue.data(), queueMeta.data(), tables);
-    return;
+  // A lane keeps its N's place in 31 bits: batches of at most 2^20.
+  constexpr size_t kMost = size_t{1} << 20;
+  std::vector<uint64_t> queueValue(std::min(count, kMost) + 4);
+  std::vector<uint64_t> queueMeta(queueValue.size());
+  while (count >= 2 * kVectorLanes) {
+    const size_t part = std::min(count, kMost);
+    FollowVectorsAvx2(ns, lengths, part, queueValue.data(), queueMeta.data(), tables);
+    ns += part;
+    lengths += part;
+    count -= part;
   }
 #endif
   FollowMany<8>(ns, lengths, count, tables);
