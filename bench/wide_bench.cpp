@@ -1,8 +1,9 @@
 // The wide engine against the 32-bit engine and the classic memo scan on
-// the same ranges, records from 1 to 10^10, the wide search far past 32
-// bits, and what each skip rule buys. Every benchmark checks its answer
-// before it is timed; the table at the end gives ratios of this one run
-// (the fastest of each benchmark's repetitions).
+// the same ranges, records from 1 to 10^10 and on 2^32..3*2^32, the wide
+// search far past 32 bits, and what each skip rule and the AVX2 lanes buy.
+// Every benchmark checks its answer (the longest ones after their timed
+// run); the table at the end gives ratios of this one run (the fastest of
+// each benchmark's repetitions).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,6 +156,28 @@ void RecordsFromOne(benchmark::State& state, uint64_t hi, unsigned threads, Shor
   SetRate(state, {"", 1, hi});
 }
 
+// Delay records of 2^32..3*2^32, the range that single-thread record
+// programs are timed on; tens of seconds on one thread, so the answer (found
+// by following every N) is checked after the timed run, not before it.
+const std::vector<Record> kRecordsAt32 = {
+    {4294967296, 33},    {4294967297, 253},  {4294967323, 483},  {4294967660, 589},
+    {4294983618, 638},   {4295146491, 770},  {4296211568, 863},  {4296796848, 969},
+    {4405632167, 1044},  {4578853915, 1088}, {4890328815, 1132}, {9780657630, 1133},
+    {12212032815, 1154}, {12235060455, 1185}};
+constexpr uint64_t kAt32Lo = uint64_t{1} << 32;
+constexpr uint64_t kAt32Hi = 3 * (uint64_t{1} << 32);
+
+void RecordsAt32(benchmark::State& state, unsigned threads, Shortcuts shortcuts) {
+  const WideOptions options = Threads(threads);
+  std::vector<Record> found;
+  for (auto _ : state) found = detail::RecordsWith(kAt32Lo, kAt32Hi, options, shortcuts);
+  if (found != kRecordsAt32) {
+    state.SkipWithError("records differ from following every N");
+    return;
+  }
+  SetRate(state, {"", kAt32Lo, kAt32Hi});
+}
+
 struct Variant {
   const char* name;
   Shortcuts shortcuts;
@@ -234,6 +257,12 @@ int main(int argc, char** argv) {
     add(std::string("records to 10^8, 1 thread, ") + v.name, RecordsFromOne, uint64_t{100000000},
         1u, v.shortcuts);
   }
+  Shortcuts portable;
+  portable.vectorLanes = false;
+  add("records 2^32..3*2^32", RecordsAt32, all, Shortcuts{});
+  add("records 2^32..3*2^32, portable lanes", RecordsAt32, all, portable);
+  add("records 2^32..3*2^32, 1 thread", RecordsAt32, 1u, Shortcuts{});
+  add("records 2^32..3*2^32, 1 thread, portable lanes", RecordsAt32, 1u, portable);
   add("wide/2^40", Wide, kAt40, all, Shortcuts{});
   add("wide/2^40, no rule", Wide, kAt40, all, Shortcuts{false, false, false, false});
   add("wide/2^63", Wide, kAt63, all, Shortcuts{});
@@ -259,6 +288,9 @@ int main(int argc, char** argv) {
     reporter.Ratio(std::string("records to 10^8, 1 thread, ") + v.name,
                    "records to 10^8, 1 thread, all rules");
   }
+  reporter.Ratio("records 2^32..3*2^32", "records 2^32..3*2^32, portable lanes");
+  reporter.Ratio("records 2^32..3*2^32, 1 thread",
+                 "records 2^32..3*2^32, 1 thread, portable lanes");
   reporter.Ratio("wide/2^40", "wide/2^40, no rule");
   reporter.Ratio("wide/2^63", "wide/2^63, no rule");
   benchmark::Shutdown();

@@ -6,6 +6,13 @@
 #include "hailstone/pieces.h"
 #include "trajectory.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HAILSTONE_WIDE_AVX2 1
+#include <immintrin.h>
+#else
+#define HAILSTONE_WIDE_AVX2 0
+#endif
+
 namespace hailstone::wide::detail {
 
 // Which N of a range can be skipped. Each rule names, for the N it drops, a
@@ -47,6 +54,12 @@ Sieve BuildSieve(unsigned bits) {
     if (sieve.witness[r] != Sieve::kNone) continue;
     sieve.survivors.push_back(r);
     if (r % 2 != 0) sieve.oddSurvivors.push_back(r);
+    // base + r is 2 mod 3 iff r is 2 - base mod 3.
+    for (uint32_t b = 0; b < 3; ++b) {
+      if ((b + r) % 3 == 2) continue;
+      sieve.notTwoMod3[b].push_back(r);
+      if (r % 2 != 0) sieve.oddNotTwoMod3[b].push_back(r);
+    }
   }
   return sieve;
 }
@@ -54,6 +67,231 @@ Sieve BuildSieve(unsigned bits) {
 const Sieve& GetSieve() {
   static const Sieve sieve = BuildSieve(kSieveBits);
   return sieve;
+}
+
+// ---- AVX2 lanes: four 64-bit trajectories a vector, several vectors. ----
+//
+// A lane strides only while its value v is in kVectorFrom..kVectorEnd-1.
+// From v >= 2^22 > 2^(K-1) a stride passes no value <= 1 (trajectory.h).
+// From v < 2^53, a = v >> K < 2^(53-K) and 3^c a + T^K(r) < 2^(53-K) 3^K
+// = 2^53 (3/2)^K < 2^63 for K <= 16: exact in a 64-bit lane, and below
+// 2^63, where the signed comparisons AVX2 has are the unsigned ones. A lane
+// whose value leaves that window hands it, with its step count, to a queue;
+// the queue is finished afterwards by the table of small N or, past 2^53, on
+// the 128-bit path, so every length is the one Follow gives.
+namespace {
+
+// 15 bits (a 256 KB table) and 16 lanes were as fast as any of 14 to 16
+// bits and 16 to 32 lanes on Zen 3, within the noise; 16 bits' 512 KB table
+// is the whole L2.
+inline constexpr unsigned kVectorStrideBits = 15;
+// No stride from the window passes 1, and a value that falls out of it is
+// in the table of small N.
+static_assert(kVectorFrom > uint64_t{1} << (kVectorStrideBits - 1) && kVectorFrom <= kSmallEnd);
+
+#if HAILSTONE_WIDE_AVX2
+
+// 3^c | T^K(r) << 32 | (K + c) << 58 for each r < 2^K: 3^c and T^K(r) are
+// below 3^16 < 2^26, and K + c <= 32 < 2^6.
+const std::vector<uint64_t>& VectorStrides() {
+  static const std::vector<uint64_t> table = [] {
+    std::vector<uint64_t> t(size_t{1} << kVectorStrideBits);
+    for (uint32_t r = 0; r < t.size(); ++r) {
+      const Ending e = TSteps(r, kVectorStrideBits);
+      uint64_t pow3 = 1;
+      for (uint32_t c = 0; c < e.odd; ++c) pow3 *= 3;
+      t[r] = pow3 | e.value << 32 | uint64_t{kVectorStrideBits + e.odd} << 58;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// For each four-lane mask of lanes that leave: vpermd indices that put the
+// leaving lanes first (compress), that give leaving lane i the i-th fresh N
+// counted among the leaving ones (expand), and that count itself (offset).
+struct LaneMoves {
+  alignas(32) int32_t compress[16][8];
+  alignas(32) int32_t expand[16][8];
+  alignas(32) int64_t offset[16][4];
+};
+constexpr LaneMoves MakeLaneMoves() {
+  LaneMoves m{};
+  for (unsigned mask = 0; mask < 16; ++mask) {
+    unsigned out = 0;
+    for (unsigned pass = 0; pass < 2; ++pass) {
+      for (unsigned lane = 0; lane < 4; ++lane) {
+        if (((mask >> lane) & 1) != (pass == 0 ? 1u : 0u)) continue;
+        m.compress[mask][2 * out] = static_cast<int32_t>(2 * lane);
+        m.compress[mask][2 * out + 1] = static_cast<int32_t>(2 * lane + 1);
+        ++out;
+      }
+    }
+    int64_t taken = 0;
+    for (unsigned lane = 0; lane < 4; ++lane) {
+      m.offset[mask][lane] = taken;
+      m.expand[mask][2 * lane] = static_cast<int32_t>(2 * taken);
+      m.expand[mask][2 * lane + 1] = static_cast<int32_t>(2 * taken + 1);
+      if ((mask >> lane) & 1) ++taken;
+    }
+  }
+  return m;
+}
+constexpr LaneMoves kLaneMoves = MakeLaneMoves();
+
+inline constexpr int kVectors = 4;
+inline constexpr size_t kVectorLanes = 4 * kVectors;
+
+#define HAILSTONE_WIDE_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+// One stride of four lanes, every value in the window.
+HAILSTONE_WIDE_AVX2_TARGET __attribute__((always_inline)) inline void StrideLanes(
+    const uint64_t* table, __m256i& v, __m256i& meta) {
+  const __m256i residue = _mm256_set1_epi64x((int64_t{1} << kVectorStrideBits) - 1);
+  const __m256i addendMask = _mm256_set1_epi64x((int64_t{1} << 26) - 1);
+  // The four entries by plain loads (faster than a gather on Zen 3).
+  const __m256i index = _mm256_and_si256(v, residue);
+  const __m128i low = _mm256_castsi256_si128(index);
+  const __m128i high = _mm256_extracti128_si256(index, 1);
+  const __m256i entry = _mm256_set_epi64x(
+      static_cast<int64_t>(table[static_cast<uint32_t>(_mm_extract_epi32(high, 2))]),
+      static_cast<int64_t>(table[static_cast<uint32_t>(_mm_cvtsi128_si32(high))]),
+      static_cast<int64_t>(table[static_cast<uint32_t>(_mm_extract_epi32(low, 2))]),
+      static_cast<int64_t>(table[static_cast<uint32_t>(_mm_cvtsi128_si32(low))]));
+  // a * 3^c from two 32x32 products: a < 2^38, so a's high half is small.
+  const __m256i a = _mm256_srli_epi64(v, kVectorStrideBits);
+  const __m256i product =
+      _mm256_add_epi64(_mm256_mul_epu32(a, entry),
+                       _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), entry), 32));
+  v = _mm256_add_epi64(product, _mm256_and_si256(_mm256_srli_epi64(entry, 32), addendMask));
+  meta = _mm256_add_epi64(meta, _mm256_srli_epi64(entry, 58));
+}
+
+// Each lane keeps its value and, in one word, its N's place in the batch
+// (high half) and the steps taken (low half). Every N is in the window, so
+// a fresh one may stride at once. Lanes that leave go to the queue, the
+// leaving ones first (compress), then take the next N in order (expand).
+HAILSTONE_WIDE_AVX2_TARGET void FollowVectorsAvx2(const uint64_t* ns, uint32_t* lengths,
+                                                  size_t count, uint64_t* queueValue,
+                                                  uint64_t* queueMeta, const Tables& tables) {
+  const uint64_t* table = VectorStrides().data();
+  const __m256i below = _mm256_set1_epi64x(static_cast<int64_t>(kVectorFrom));
+  const __m256i top = _mm256_set1_epi64x(static_cast<int64_t>(kVectorEnd - 1));
+  auto leaving = [&](__m256i v) HAILSTONE_WIDE_AVX2_TARGET {
+    return _mm256_or_si256(_mm256_cmpgt_epi64(below, v), _mm256_cmpgt_epi64(v, top));
+  };
+  auto enqueue = [&](__m256i v, __m256i meta, unsigned mask,
+                     size_t& queued) HAILSTONE_WIDE_AVX2_TARGET {
+    const __m256i compress =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMoves.compress[mask]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queueValue + queued),
+                        _mm256_permutevar8x32_epi32(v, compress));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(queueMeta + queued),
+                        _mm256_permutevar8x32_epi32(meta, compress));
+    queued += static_cast<unsigned>(__builtin_popcount(mask));
+  };
+  __m256i v[kVectors];
+  __m256i meta[kVectors];
+  for (int j = 0; j < kVectors; ++j) {
+    v[j] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ns + 4 * j));
+    meta[j] = _mm256_slli_epi64(
+        _mm256_add_epi64(_mm256_set1_epi64x(4 * j), _mm256_set_epi64x(3, 2, 1, 0)), 32);
+  }
+  size_t next = kVectorLanes;
+  size_t queued = 0;
+  // A vector takes at most four fresh N at a time.
+  for (bool more = true; more;) {
+    for (int j = 0; j < kVectors; ++j) {
+      if (next + 4 > count) {
+        more = false;
+        break;
+      }
+      const __m256i leave = leaving(v[j]);
+      const auto mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(leave)));
+      enqueue(v[j], meta[j], mask, queued);
+      const __m256i expand =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMoves.expand[mask]));
+      const __m256i fresh = _mm256_permutevar8x32_epi32(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ns + next)), expand);
+      const __m256i freshMeta = _mm256_slli_epi64(
+          _mm256_add_epi64(
+              _mm256_set1_epi64x(static_cast<int64_t>(next)),
+              _mm256_load_si256(reinterpret_cast<const __m256i*>(kLaneMoves.offset[mask]))),
+          32);
+      next += static_cast<unsigned>(__builtin_popcount(mask));
+      v[j] = _mm256_blendv_epi8(v[j], fresh, leave);
+      meta[j] = _mm256_blendv_epi8(meta[j], freshMeta, leave);
+      StrideLanes(table, v[j], meta[j]);
+    }
+  }
+  // The lanes run on until every one has left; a lane with no N left to
+  // take holds a stand-in at place `count`, whose leaving is not queued: 2^22 strides below 2^22 at
+  // once, so it leaves every other stride and is put back.
+  const __m256i standIn = _mm256_set1_epi64x(static_cast<int64_t>(kVectorFrom));
+  const __m256i standInMeta = _mm256_set1_epi64x(static_cast<int64_t>(count) << 32);
+  size_t going = kVectorLanes;
+  while (going > 0) {
+    for (int j = 0; j < kVectors; ++j) {
+      const __m256i leave = leaving(v[j]);
+      const __m256i real = _mm256_cmpgt_epi64(standInMeta, meta[j]);
+      const auto mask = static_cast<unsigned>(
+          _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(leave, real))));
+      enqueue(v[j], meta[j], mask, queued);
+      going -= static_cast<unsigned>(__builtin_popcount(mask));
+      v[j] = _mm256_blendv_epi8(v[j], standIn, leave);
+      meta[j] = _mm256_blendv_epi8(meta[j], standInMeta, leave);
+      StrideLanes(table, v[j], meta[j]);
+    }
+  }
+  if (next < count) FollowMany<8>(ns + next, lengths + next, count - next, tables);
+  const uint16_t* small = tables.small.data();
+  for (size_t i = 0; i < queued; ++i) {
+    const uint64_t value = queueValue[i];
+    const auto steps = static_cast<uint32_t>(queueMeta[i]);
+    lengths[queueMeta[i] >> 32] =
+        value < kSmallEnd ? steps + small[value] : FollowCapped<128>(U128{value}, steps, tables);
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool VectorLanesAvailable() {
+#if HAILSTONE_WIDE_AVX2
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return available;
+#else
+  return false;
+#endif
+}
+
+void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count) {
+  if (!VectorLanesAvailable()) throw std::logic_error("no AVX2 lanes on this processor or build");
+  for (size_t i = 0; i < count; ++i) {
+    if (ns[i] < kVectorFrom || ns[i] >= kVectorEnd) {
+      throw std::invalid_argument("the vector lanes take N in 2^22..2^53-1 only");
+    }
+  }
+  const Tables& tables = GetTables();
+#if HAILSTONE_WIDE_AVX2
+  // A lane keeps its N's place in 31 bits: batches of at most 2^20.
+  constexpr size_t kMost = size_t{1} << 20;
+  std::vector<uint64_t> queueValue(std::min(count, kMost) + 4);
+  std::vector<uint64_t> queueMeta(queueValue.size());
+  while (count >= 2 * kVectorLanes) {
+    const size_t part = std::min(count, kMost);
+    FollowVectorsAvx2(ns, lengths, part, queueValue.data(), queueMeta.data(), tables);
+    ns += part;
+    lengths += part;
+    count -= part;
+  }
+#endif
+  FollowMany<8>(ns, lengths, count, tables);
 }
 
 namespace {
@@ -94,9 +332,23 @@ void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom
       // The whole block is in range, so every witness is.
       const auto first = static_cast<uint32_t>(n - base);
       const auto last = static_cast<uint32_t>(end - base);
-      const std::vector<uint32_t>& kept = base >= evenFrom ? sieve.oddSurvivors : sieve.survivors;
-      auto it = std::lower_bound(kept.begin(), kept.end(), first);
-      for (; it != kept.end() && *it <= last; ++it) consider(base + *it);
+      const bool odd = base >= evenFrom;
+      // Where each rule holds for every n of the block or for none (n > 2
+      // here; 2q+1 grows with n), a list says it all and nothing is left to
+      // check n by n.
+      const bool allMod3 = mod3 && 2 * (base / 3) + 1 >= lo;
+      const bool noMod3 = !mod3 || 2 * ((base + mask) / 3) + 1 < lo;
+      if ((allMod3 || noMod3) && (odd || base + mask < evenFrom)) {
+        const std::vector<uint32_t>& kept =
+            allMod3 ? (odd ? sieve.oddNotTwoMod3 : sieve.notTwoMod3)[base % 3]
+                    : (odd ? sieve.oddSurvivors : sieve.survivors);
+        auto it = std::lower_bound(kept.begin(), kept.end(), first);
+        for (; it != kept.end() && *it <= last; ++it) visit(base + *it);
+      } else {
+        const std::vector<uint32_t>& kept = odd ? sieve.oddSurvivors : sieve.survivors;
+        auto it = std::lower_bound(kept.begin(), kept.end(), first);
+        for (; it != kept.end() && *it <= last; ++it) consider(base + *it);
+      }
     } else {
       for (uint64_t m = n;; ++m) {
         const uint32_t w = sieve.witness[m - base];
@@ -114,28 +366,59 @@ void ForEachCandidate(uint64_t from, uint64_t to, uint64_t lo, uint64_t evenFrom
 constexpr PieceSizes kPieceSizes = {uint64_t{1} << 16, uint64_t{1} << 22, 32, uint64_t{1} << 20};
 
 // Gathers candidates and hands them on with their lengths, in the order
-// they came, a batch at a time for FollowMany.
+// they came, a batch at a time: in AVX2 lanes where the processor has them
+// and the whole batch is in their window (candidates come in ascending
+// order, so its ends say), in FollowMany's otherwise.
 template <class Emit>
 class Batch {
  public:
-  Batch(const Tables& tables, Emit emit) : tables_(tables), emit_(emit) {}
+  Batch(const Tables& tables, bool vectorLanes, Emit emit)
+      : tables_(tables), emit_(emit), ns_(kSize), lengths_(kSize) {
+#if HAILSTONE_WIDE_AVX2
+    vectors_ = vectorLanes && VectorLanesAvailable();
+    if (vectors_) {
+      queueValue_.resize(kSize + 4);
+      queueMeta_.resize(kSize + 4);
+    }
+#else
+    (void)vectorLanes;
+#endif
+  }
   void Add(uint64_t n) {
     ns_[count_++] = n;
     if (count_ == kSize) Flush();
   }
   void Flush() {
-    FollowMany<8>(ns_, lengths_, count_, tables_);
+    if (count_ == 0) return;
+#if HAILSTONE_WIDE_AVX2
+    if (vectors_ && count_ >= 2 * kVectorLanes && ns_[0] >= kVectorFrom &&
+        ns_[count_ - 1] < kVectorEnd) {
+      FollowVectorsAvx2(ns_.data(), lengths_.data(), count_, queueValue_.data(), queueMeta_.data(),
+                        tables_);
+    } else {
+      FollowMany<8>(ns_.data(), lengths_.data(), count_, tables_);
+    }
+#else
+    FollowMany<8>(ns_.data(), lengths_.data(), count_, tables_);
+#endif
     for (size_t i = 0; i < count_; ++i) emit_(ns_[i], lengths_[i]);
     count_ = 0;
   }
 
  private:
-  static constexpr size_t kSize = 256;
+  // Long enough that the lanes left going at the end, finished one by one,
+  // cost little.
+  static constexpr size_t kSize = 4096;
   const Tables& tables_;
   Emit emit_;
-  uint64_t ns_[kSize];
-  uint32_t lengths_[kSize];
+  std::vector<uint64_t> ns_;
+  std::vector<uint32_t> lengths_;
   size_t count_ = 0;
+#if HAILSTONE_WIDE_AVX2
+  bool vectors_ = false;
+  std::vector<uint64_t> queueValue_;
+  std::vector<uint64_t> queueMeta_;
+#endif
 };
 
 void Offer(WideResult& best, uint32_t length, uint64_t n) {
@@ -160,7 +443,8 @@ WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
       pieces,
       [&](uint64_t from, uint64_t to) {
         WideResult piece;
-        Batch batch(tables, [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
+        Batch batch(tables, shortcuts.vectorLanes,
+                    [&](uint64_t n, uint32_t length) { Offer(piece, length, n); });
         ForEachCandidate(from, to, lo, UINT64_MAX, shortcuts, sieve,
                          [&](uint64_t n) { batch.Add(n); });
         batch.Flush();
@@ -195,23 +479,23 @@ std::vector<Record> RecordsWith(uint64_t lo, uint64_t hi, const WideOptions& opt
   const uint64_t evenFrom =
       shortcuts.evenRecords && floor <= UINT64_MAX / 2 ? 2 * floor : UINT64_MAX;
   const Pieces pieces(lo, hi, options.threads, kPieceSizes);
-  std::vector<std::vector<Record>> local =
-      ScanPieces<std::vector<Record>>(pieces,
-                                      [&](uint64_t from, uint64_t to) {
-                                        std::vector<Record> mine;
-                                        uint32_t best = 0;
-                                        Batch batch(tables, [&](uint64_t n, uint32_t length) {
-                                          if (length > best) {
-                                            best = length;
-                                            mine.push_back({n, length});
-                                          }
-                                        });
-                                        ForEachCandidate(from, to, floor, evenFrom, shortcuts,
-                                                         sieve, [&](uint64_t n) { batch.Add(n); });
-                                        batch.Flush();
-                                        return mine;
-                                      },
-                                      {&options.progress, hi - lo + 1});
+  std::vector<std::vector<Record>> local = ScanPieces<std::vector<Record>>(
+      pieces,
+      [&](uint64_t from, uint64_t to) {
+        std::vector<Record> mine;
+        uint32_t best = 0;
+        Batch batch(tables, shortcuts.vectorLanes, [&](uint64_t n, uint32_t length) {
+          if (length > best) {
+            best = length;
+            mine.push_back({n, length});
+          }
+        });
+        ForEachCandidate(from, to, floor, evenFrom, shortcuts, sieve,
+                         [&](uint64_t n) { batch.Add(n); });
+        batch.Flush();
+        return mine;
+      },
+      {&options.progress, hi - lo + 1});
   // lo heads the list whether or not a rule dropped it, so that a part's
   // list starts where the part does; it is a record of lo..hi.
   local.insert(local.begin(), std::vector<Record>{{lo, CycleLength64(lo)}});

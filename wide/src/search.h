@@ -2,6 +2,8 @@
 // benchmarks: each shortcut can be switched off to check or measure it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,9 @@ struct Shortcuts {
   bool mod3 = true;         // N = 3q+2 is out when 2q+1 is in range
   bool sieve = true;        // N that joins a smaller N within the low bits' steps is out
   bool evenRecords = true;  // records only: 2m needs m to be a record
+  // Not a rule: the same lengths, found in AVX2 lanes where the processor
+  // has them (FollowVectors), or in the portable lanes.
+  bool vectorLanes = true;
 };
 
 // Residues mod 2^bits whose first `bits` T-steps end as those of a smaller
@@ -25,11 +30,23 @@ struct Sieve {
   std::vector<uint32_t> witness;
   std::vector<uint32_t> survivors;
   std::vector<uint32_t> oddSurvivors;
+  // The survivors r (all, odd) with base + r not 2 mod 3, for base mod 3 =
+  // 0, 1, 2: a block's candidates when every 3q+2 in it has its witness.
+  std::array<std::vector<uint32_t>, 3> notTwoMod3;
+  std::array<std::vector<uint32_t>, 3> oddNotTwoMod3;
 };
 
 inline constexpr unsigned kSieveBits = 20;
 const Sieve& GetSieve();
 Sieve BuildSieve(unsigned bits);
+
+// Lengths of count N, each in kVectorFrom..kVectorEnd-1, in AVX2 lanes; the
+// same lengths as FollowMany. Only where VectorLanesAvailable(): the
+// processor has AVX2 and this build has the kernel.
+inline constexpr uint64_t kVectorFrom = uint64_t{1} << 22;
+inline constexpr uint64_t kVectorEnd = uint64_t{1} << 53;
+bool VectorLanesAvailable();
+void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count);
 
 WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
                           const Shortcuts& shortcuts);

@@ -78,11 +78,18 @@ std::vector<Range> MakeRanges() {
       {1, 5000},
       {kBlock - 3, kBlock + 70000},  // across a block, pieces of 2^16
       {kBlock + 13, 2 * kBlock + 40},
+      // A block where every 3q+2 has its witness and every even N its
+      // half, read from a list with no check N by N, holding a record
+      // (1117065) and the longest.
+      {kBlock / 2, kBlock + 70000},
       {3 * kBlock + 5, 3 * kBlock + 9},
       {(uint64_t{1} << 40) - 70000, (uint64_t{1} << 40) + 70000},
       {UINT64_MAX - 2000, UINT64_MAX},
       {UINT64_MAX, UINT64_MAX},
       {(uint64_t{1} << 63) - 500, (uint64_t{1} << 63) + 500},
+      // Batches that cross the ends of the vector lanes' window.
+      {detail::kVectorFrom - 3000, detail::kVectorFrom + 3000},
+      {detail::kVectorEnd - 2000, detail::kVectorEnd + 2000},
   };
   std::mt19937_64 rng(0x71de);
   for (int i = 0; i < 60; ++i) {
@@ -106,6 +113,7 @@ TEST(WideSearch, MatchesEveryNWithEachRuleOnOrOff) {
       {false, true, false, false},
       {false, false, true, false},
       {false, false, false, true},
+      {true, true, true, true, false},
   };
   for (const Range& r : MakeRanges()) {
     const Expected e = EveryN(r.lo, r.hi);
@@ -115,7 +123,7 @@ TEST(WideSearch, MatchesEveryNWithEachRuleOnOrOff) {
       for (const detail::Shortcuts& s : variants) {
         SCOPED_TRACE(testing::Message()
                      << r.lo << ".." << r.hi << " threads " << threads << " rules " << s.upperHalf
-                     << s.mod3 << s.sieve << s.evenRecords);
+                     << s.mod3 << s.sieve << s.evenRecords << s.vectorLanes);
         const WideResult best = detail::WideSearchWith(r.lo, r.hi, options, s);
         EXPECT_EQ(best.largest, e.best.largest);
         EXPECT_EQ(best.at, e.best.at);
@@ -144,6 +152,7 @@ TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
       {{2, 5}, {3, 4, 5}},
       {{kBlock - 3, kBlock + 70000}, {kBlock - 1, kBlock, kBlock + 1, kBlock + 65536}},
       {{kBlock + 13, 2 * kBlock + 40}, {kBlock + 20, 2 * kBlock - 1, 2 * kBlock + 1}},
+      {{kBlock / 2, kBlock + 70000}, {kBlock - 7, kBlock + 1, 1117065}},
       {{UINT64_MAX - 2000, UINT64_MAX}, {UINT64_MAX - 1000, UINT64_MAX}},
   };
   std::mt19937_64 rng(0x5ad);
@@ -152,7 +161,7 @@ TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
     const unsigned parts = static_cast<unsigned>(rng() % 6);
     for (unsigned p = 0; p < parts; ++p) {
       const uint64_t at = r.lo + 1 + rng() % (r.hi - r.lo + 1);
-      if (at <= r.hi) cut.starts.push_back(at);
+      if (at > r.lo && at <= r.hi) cut.starts.push_back(at);  // lo + 1 wraps at 2^64 - 1
     }
     std::sort(cut.starts.begin(), cut.starts.end());
     cut.starts.erase(std::unique(cut.starts.begin(), cut.starts.end()), cut.starts.end());
@@ -184,7 +193,8 @@ TEST(WideSearch, RecordPartsJoinToTheWholeSearch) {
       EXPECT_EQ(JoinRecordParts(r.hi, alone), e.records);
     }
   }
-  EXPECT_EQ(RecordsOfPart(1, 16, 30), (std::vector<Record>{{16, 5}, {19, 21}, {25, 24}, {27, 112}}));
+  EXPECT_EQ(RecordsOfPart(1, 16, 30),
+            (std::vector<Record>{{16, 5}, {19, 21}, {25, 24}, {27, 112}}));
   EXPECT_THROW(RecordsOfPart(5, 4, 9), std::invalid_argument);
   EXPECT_THROW(RecordsOfPart(0, 4, 9), std::invalid_argument);
   EXPECT_THROW(RecordsOfPart(1, 10, 9), std::invalid_argument);
@@ -211,6 +221,45 @@ TEST(WideSearch, ProgressEndsAtTheTotal) {
     Records(1, hi, options);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(hi, hi));
+  }
+}
+
+// The AVX2 lanes against the portable path, lane by lane: N that end at
+// once, N whose values climb out of the window (past 2^53, and past 2^64,
+// where the 128-bit path takes over), batches shorter than the lanes, and
+// batch lengths that leave lanes idle at the end.
+TEST(WideSearch, VectorLanesGiveEveryLengthFollowGives) {
+  if (!detail::VectorLanesAvailable()) GTEST_SKIP() << "no AVX2 lanes on this processor or build";
+  std::vector<uint64_t> ns = {detail::kVectorFrom, detail::kVectorFrom + 1, detail::kVectorEnd - 1,
+                              8528817511, 12327829503, uint64_t{1410123943} * 4 + 3,
+                              // 2^k - 1 climbs by 3/2 a step for k steps: out of the
+                              // window from its top, and past 2^64.
+                              (uint64_t{1} << 52) - 1, (uint64_t{1} << 45) - 1};
+  std::mt19937_64 rng(0x1a7e5);
+  while (ns.size() < 5000) {
+    const unsigned bits = 22 + static_cast<unsigned>(rng() % 31);
+    ns.push_back((uint64_t{1} << bits) + rng() % (uint64_t{1} << bits));
+  }
+  ns[4000] = 12327829503;  // a long climb among the last lanes
+  std::shuffle(ns.begin() + 8, ns.end() - 1000, rng);
+  // One N here must climb past 2^64, or the 128-bit hand-off goes untested.
+  bool past64 = false;
+  ForEachValue(BigInt(12327829503), [&](const BigInt& v) {
+    past64 = past64 || v > BigInt(UINT64_MAX);
+    return !past64;
+  });
+  ASSERT_TRUE(past64);
+  for (size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{47}, size_t{48}, size_t{49},
+                       size_t{97}, size_t{1001}, size_t{4096}, ns.size()}) {
+    std::vector<uint32_t> lengths(count, 0);
+    detail::FollowVectors(ns.data(), lengths.data(), count);
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(lengths[i], CycleLength64(ns[i])) << "N " << ns[i] << " of " << count;
+    }
+  }
+  for (uint64_t outside : {detail::kVectorFrom - 1, detail::kVectorEnd}) {
+    uint32_t length = 0;
+    EXPECT_THROW(detail::FollowVectors(&outside, &length, 1), std::invalid_argument);
   }
 }
 
