@@ -466,5 +466,57 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
   }
 }
 
+// The sieve lets a thread leave N out, and jump survivors over their first
+// k steps, only once it has met a value as high as any of those steps can
+// reach (2 (a+1) 3^k). Each range ends at N = 2^k a + 2^(k-1) - 1, whose
+// highest value is the 3x+1 of its first k steps, 4 times the value the
+// jump lands on and 2/3 of that bound, and is the range's highest; the N
+// before N's run of the scan (2^12 N) reach more than half the bound, so a
+// bound half as high would let the jump pass over it.
+TEST(FieldSearch, SieveBoundKeepsAHighestValueTheJumpPassesOver) {
+  auto highest = [](const U128& n) {
+    U128 v = n;
+    U128 high = n;
+    while (v >= n) {
+      if ((static_cast<uint64_t>(v) & 1) != 0) {
+        v = 3 * v + 1;
+        if (v > high) high = v;
+      } else {
+        v >>= 1;
+      }
+    }
+    return high;
+  };
+  struct Case {
+    unsigned k;
+    uint64_t lo;
+    uint64_t n;
+  };
+  for (const Case& c : {Case{14, 1099549330688, 1099549335551}, Case{16, 1099549666944, 1099549671423}}) {
+    SCOPED_TRACE(testing::Message() << "sieve " << c.k << " " << c.lo << ".." << c.n);
+    const uint64_t a = c.n >> c.k;
+    ASSERT_EQ(c.n & ((uint64_t{1} << c.k) - 1), (uint64_t{1} << (c.k - 1)) - 1);
+    U128 pow3 = 1;
+    for (unsigned i = 1; i < c.k; ++i) pow3 *= 3;
+    const U128 peak = highest(c.n);
+    ASSERT_EQ(peak, 2 * (pow3 * (2 * U128{a} + 1) - 1));
+    const uint64_t run = c.n >> 12 << 12;
+    U128 before = 0;
+    for (uint64_t m = c.lo; m < c.n; ++m) {
+      const U128 h = highest(m);
+      ASSERT_LT(h, peak) << m;
+      if (m < run && h > before) before = h;
+    }
+    ASSERT_GE(2 * before, 2 * (U128{a} + 1) * 3 * pow3);
+    FieldOptions one;
+    one.threads = 1;
+    for (bool mod9 : {false, true}) {
+      const VerifyResult v = detail::VerifyWith(c.lo, c.n, one, FieldShortcuts{c.k, true, mod9});
+      EXPECT_EQ(v.highest, detail::ToBig(peak));
+      EXPECT_EQ(v.highestAt, c.n);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hailstone::wide
