@@ -129,6 +129,7 @@ const std::vector<WalkStride>& GetWalkStrides() {
       uint64_t v = r;
       unsigned c = 0;
       uint64_t minSlope = UINT64_MAX;
+      uint64_t minRest = 0;
       for (unsigned i = 1; i <= kWalkStrideBits; ++i) {
         if ((v & 1) != 0) {
           v = (3 * v + 1) / 2;
@@ -136,9 +137,14 @@ const std::vector<WalkStride>& GetWalkStrides() {
         } else {
           v /= 2;
         }
-        minSlope = std::min(minSlope, Pow3(c) << (kWalkStrideBits - i));
+        const uint64_t slope = Pow3(c) << (kWalkStrideBits - i);
+        if (slope < minSlope) {
+          minSlope = slope;
+          minRest = v;
+        }
       }
-      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope)};
+      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope),
+                  static_cast<uint32_t>(minRest)};
     }
     return table;
   }();
@@ -537,7 +543,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
         auto follow = [&](const U128& n, Jumped j) {
           if (local.high > j.high) j.high = local.high;
           const Stop stop =
-              WalkBelowFast<true>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
+              WalkBelowFast<true, false>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
           if (stop == Stop::kBelow) {
             if (j.high > local.high) {
               local.high = j.high;

@@ -122,23 +122,30 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
 // Many steps at once, as trajectory.h's strides, for walks that must see
 // the first value below their start and the highest value: the stride
 // from v = 2^K A + R passes T^i(v) = 3^c(i) 2^(K-i) A + T^i(R) for i <= K,
-// so (1) no value in it is below minSlope(R) A, and (2) none, nor any 3v+1
-// among them, is above 2 (3^K A + 3^K) (as T^i(R) < 3^K). A stride whose
-// bounds show no value below n and none above the highest so far is taken
-// in one step; any other goes on by one odd step and its halvings.
+// so (1) no value in it is below minSlope(R) A, (2) the one at the i of
+// minSlope (one i: no two i share a 3^c 2^(K-i)) is minSlope A + minRest,
+// and (3) none, nor any 3v+1 among them, is above 2 (3^K A + 3^K) (as
+// T^i(R) < 3^K). A stride whose bounds show no value below n and none
+// above the highest so far is taken in one step; any other goes on by one
+// odd step and its halvings.
 inline constexpr unsigned kWalkStrideBits = 14;
 
 struct WalkStride {
   uint32_t end;       // T^K(R) << 5 | c
   uint32_t minSlope;  // min over 1 <= i <= K of 3^c(i) 2^(K-i)
+  uint32_t minRest;   // T^i(R) at that i
 };
 
 const std::vector<WalkStride>& GetWalkStrides();
 
 // As WalkBelow, taking strides where it can. High values need not be seen
 // below `quiet`: a stride from A < quiet has none above high (quiet is
-// high / (2 3^K) or less; 0 to see all).
-template <bool kHigh>
+// high / (2 3^K) or less; 0 to see all). Without kExactFall, for a walk
+// that needs only its highest value and a glide within limit: a stride
+// from A < quiet whose value at the i of minSlope is below n ends the
+// walk there (kBelow, with v and steps past the fall: the glide is at most
+// steps), as nothing in it tops high.
+template <bool kHigh, bool kExactFall = true>
 inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, const U128& quiet,
                           uint64_t limit, const WalkStride* strides) {
   constexpr unsigned kK = kWalkStrideBits;
@@ -152,7 +159,15 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
     const unsigned c = s.end & 31;
     if (steps + kK + c > limit) break;
     const U128 a = v >> kK;
-    if ((kHigh && a >= quiet) || (a < n && a * s.minSlope < n)) {
+    const bool loud = kHigh && a >= quiet;
+    if (loud || (a < n && a * s.minSlope < n)) {
+      if constexpr (!kExactFall) {
+        if (!loud && a * s.minSlope + s.minRest < n) {
+          v = a * kPow3[c] + (s.end >> 5);
+          steps += kK + c;
+          return Stop::kBelow;
+        }
+      }
       // One odd step and the halvings after it, exactly, then try again.
       if ((Low64(v) & 1) != 0) {
         v = 3 * v + 1;
