@@ -540,7 +540,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           const unsigned m = Mod9(n);
           return (m % 3 == 2 && from3 != 0 && n >= from3) || (m == 4 && from9 != 0 && n >= from9);
         };
-        auto follow = [&](const U128& n, Jumped j) {
+        // By reference: a copy of its 128-bit halves, stored one way and
+        // loaded another, stalls on every survivor.
+        auto follow = [&](const U128& n, Jumped& j) {
           if (local.high > j.high) j.high = local.high;
           const Stop stop =
               WalkBelowFast<true, false>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
@@ -572,12 +574,14 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             [&](const U128& n, const U128& a, size_t i) {
               if (covered(n)) return;
               ++local.followed;
-              follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+              Jumped j = shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n};
+              follow(n, j);
             },
             [&](const U128& n, bool dropped) {
               if (covered(n)) return;
               if (!dropped) ++local.followed;
-              follow(n, Jumped{n, 0, n});
+              Jumped j{n, 0, n};
+              follow(n, j);
             });
       });
   result.followed = 0;

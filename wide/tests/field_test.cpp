@@ -464,6 +464,20 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
       EXPECT_EQ(sieve.jump[i] & 63, e.odd);
     }
   }
+  // Large enough to be built in segments on several threads, which must
+  // join in order: against one thread, and the count the per-residue rule
+  // gives.
+  const detail::ConvergenceSieve one = detail::BuildConvergenceSieve(22, 1);
+  const detail::ConvergenceSieve many = detail::BuildConvergenceSieve(22, 4);
+  EXPECT_EQ(many.survivors, one.survivors);
+  EXPECT_EQ(many.jump, one.jump);
+  EXPECT_EQ(many.aSafe, one.aSafe);
+  EXPECT_EQ(many.longestSkippedGlide, one.longestSkippedGlide);
+  EXPECT_EQ(many.survivors.size(), 93222u);
+  EXPECT_TRUE(std::is_sorted(many.survivors.begin(), many.survivors.end()));
+  for (size_t i = 0; i < many.survivors.size(); i += 97) {
+    EXPECT_FALSE(FallsWithin(many.survivors[i], 22)) << many.survivors[i];
+  }
 }
 
 // The sieve lets a thread leave N out, and jump survivors over their first
