@@ -2,6 +2,7 @@
 // searches, open to tests and benchmarks: each shortcut can be switched off.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -130,6 +131,14 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
 // odd step and its halvings.
 inline constexpr unsigned kWalkStrideBits = 14;
 
+// 3^0 .. 3^K.
+inline constexpr std::array<uint64_t, kWalkStrideBits + 1> kStridePow3 = [] {
+  std::array<uint64_t, kWalkStrideBits + 1> p{};
+  p[0] = 1;
+  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
+  return p;
+}();
+
 struct WalkStride {
   uint32_t end;       // T^K(R) << 5 | c
   uint32_t minSlope;  // min over 1 <= i <= K of 3^c(i) 2^(K-i)
@@ -150,10 +159,8 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
                           uint64_t limit, const WalkStride* strides) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint32_t kMask = (uint32_t{1} << kK) - 1;
-  constexpr uint64_t kPow3[] = {1,     3,      9,       27,      81,       243,      729,     2187,
-                                6561,  19683,  59049,   177147,  531441,   1594323,  4782969};
-  static_assert(sizeof(kPow3) / sizeof(kPow3[0]) == kK + 1);
-  // Below 2^100 no stride can pass 2^128: 3^14 < 2^23.
+  constexpr const uint64_t* kPow3 = kStridePow3.data();
+  // Below 2^100 no stride can pass 2^128: 3^K < 2^23.
   while ((High64(v) >> 36) == 0) {
     const WalkStride s = strides[Low64(v) & kMask];
     const unsigned c = s.end & 31;
@@ -188,7 +195,7 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
 
 // The quiet bound for a highest value so far.
 inline U128 QuietBelow(const U128& high) {
-  constexpr uint64_t kCeiling = 2 * 4782969;  // 2 3^K
+  constexpr uint64_t kCeiling = 2 * kStridePow3[kWalkStrideBits];
   return high / kCeiling;
 }
 
