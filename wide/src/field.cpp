@@ -521,7 +521,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const uint64_t limit = options.stepLimit;
 
   const WalkStride* strides = GetWalkStrides().data();
-  struct Local {
+  // A cache line or more each: a thread counts into its own on every
+  // survivor.
+  struct alignas(64) Local {
     uint64_t followed = 0;
     U128 high = 0;
     U128 quiet = 0;   // QuietBelow(high)
