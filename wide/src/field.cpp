@@ -203,11 +203,14 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
   sieve.longestSkippedGlide = bounds.longest;
   sieve.survivors.reserve(size);
   sieve.jump.reserve(size);
-  for (const std::vector<Lifted>& segment : level) {
+  // Each segment let go once copied, to keep the peak near the table's
+  // size plus the last level's (about 90 MB at 2^28).
+  for (std::vector<Lifted>& segment : level) {
     for (const Lifted& l : segment) {
       sieve.survivors.push_back(l.r);
       sieve.jump.push_back(l.v << 7 | uint64_t{l.c >> 6} << 6 | (l.c & 63));
     }
+    std::vector<Lifted>().swap(segment);
   }
   return sieve;
 }
