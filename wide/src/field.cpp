@@ -71,6 +71,7 @@ using Level = std::vector<std::vector<Lifted>>;
 struct LiftBounds {
   uint64_t aSafe = 1;
   uint64_t longest = 0;
+  uint32_t fallOdd = 0;  // the most odd steps before a fall
 };
 
 // Lifts parents first..last-1 of `level` (counted across its segments) by
@@ -106,6 +107,7 @@ void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned
           bounds.aSafe = static_cast<uint64_t>(gap / -slope) + 1;
         }
         bounds.longest = std::max<uint64_t>(bounds.longest, i + (c & 63));
+        bounds.fallOdd = std::max(bounds.fallOdd, c & 63);
         continue;
       }
       // Not below N once a * slope >= -gap.
@@ -192,6 +194,7 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
     for (const LiftBounds& f : found) {
       bounds.aSafe = std::max(bounds.aSafe, f.aSafe);
       bounds.longest = std::max(bounds.longest, f.longest);
+      bounds.fallOdd = std::max(bounds.fallOdd, f.fallOdd);
     }
     level.swap(next);
     size = 0;
@@ -201,6 +204,7 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
   sieve.bits = bits;
   sieve.aSafe = bounds.aSafe;
   sieve.longestSkippedGlide = bounds.longest;
+  sieve.dropSlope = kPow3[bounds.fallOdd] << (bits - bounds.fallOdd);
   sieve.survivors.reserve(size);
   sieve.jump.reserve(size);
   // Each segment let go once copied, to keep the peak near the table's
@@ -425,6 +429,13 @@ U128 JumpCeiling(const U128& a, uint64_t pow3k) {
   return 2 * (a + 1) * pow3k;
 }
 
+// The same for the residues the sieve drops (see ConvergenceSieve).
+U128 DropCeiling(const U128& a, uint64_t dropSlope) {
+  const U128 limit = kMaxTripled / dropSlope;
+  if (a >= limit) return ~U128{0};
+  return 2 * (a + 2) * dropSlope;
+}
+
 // From 2^76 on, 3^c a + T^k(r) could pass 2^128; such N go the plain way.
 const U128 kJumpEnd = U128{1} << 76;
 
@@ -484,10 +495,13 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 // reason it falls below itself, and shows that its values until then are
 // no higher than values the check sees or bounds:
 // - Sieve (see ConvergenceSieve): residues that fall within k steps fall,
-//   for a >= aSafe; their values until then are among those JumpCeiling
+//   for a >= aSafe; their values until then are among those DropCeiling
 //   bounds, and the check drops them only once it has met a value at least
 //   that high, so the highest value stays exact. Below aSafe every N is
-//   followed.
+//   followed. Survivors jump over their first k steps only once the check
+//   has met a value as high as JumpCeiling, far higher: until then they
+//   are walked from N, and a part's first N need not wait for it to drop
+//   N.
 // - 3q+2: m = 2q+1 is odd and m -> 3m+1 = 2N -> N, all of it above m, so
 //   the values of m until it falls below m (< N) include all of N's until
 //   N falls below N.
@@ -574,12 +588,15 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
         ScanPiece(
             from, to, sieve,
             [&](const U128& a, const U128&) {
-              return a < kJumpEnd && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0);
+              return a < kJumpEnd &&
+                     (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
             },
             [&](const U128& n, const U128& a, size_t i) {
               if (covered(n)) return;
               ++local.followed;
-              Jumped j = shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n};
+              Jumped j = shortcuts.jump && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0)
+                             ? Jump(*sieve, a, i)
+                             : Jumped{n, 0, n};
               follow(n, j);
             },
             [&](const U128& n, bool dropped) {

@@ -30,6 +30,13 @@ struct ConvergenceSieve {
   std::vector<uint64_t> jump;
   // Longest glide of a residue that falls within its first k steps.
   uint64_t longestSkippedGlide = 0;
+  // 3^f 2^(k-f), f the most odd steps of a residue that falls within k:
+  // such an N's values until it falls, and every 3v+1 among them, are at
+  // most 2 (a+2) dropSlope. For N = 2^i A + s (s < 2^i, A + 1 <= 2^(k-i)
+  // (a+1)), T^i(N) = 3^c A + T^i(s) with T^i(s) < 3^c (1 + 2^-c), so
+  // T^i(N) < 3^c 2^(k-i) (a+2), and c <= min(i, f) makes that largest at
+  // i = f; each 3v+1 before the fall is twice the value after it.
+  uint64_t dropSlope = 1;
 };
 
 inline constexpr unsigned kMaxConvergenceBits = 32;

@@ -480,14 +480,16 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
   }
 }
 
-// The sieve lets a thread leave N out, and jump survivors over their first
-// k steps, only once it has met a value as high as any of those steps can
-// reach (2 (a+1) 3^k). Each range ends at N = 2^k a + 2^(k-1) - 1, whose
-// highest value is the 3x+1 of its first k steps, 4 times the value the
-// jump lands on and 2/3 of that bound, and is the range's highest; the N
-// before N's run of the scan (2^12 N) reach more than half the bound, so a
-// bound half as high would let the jump pass over it.
-TEST(FieldSearch, SieveBoundKeepsAHighestValueTheJumpPassesOver) {
+// The check leaves out N the sieve drops only once a thread has met a
+// value as high as any of theirs can be before they fall (2 (a+2)
+// dropSlope), and jumps survivors over their first k steps only once it
+// has met one as high as any of those steps can reach (2 (a+1) 3^k). Each
+// range ends at an N, dropped or a survivor, whose highest value is the
+// range's and lies where that shortcut would pass over it (for the
+// survivor, a 3x+1 of its first k steps 4 times the value the jump lands
+// on); the N before N's run of the scan (2^12 N) reach more than half the
+// bound, so a bound half as high would lose it.
+TEST(FieldSearch, SieveBoundsKeepAHighestValueTheShortcutsPassOver) {
   auto highest = [](const U128& n) {
     U128 v = n;
     U128 high = n;
@@ -503,17 +505,35 @@ TEST(FieldSearch, SieveBoundKeepsAHighestValueTheJumpPassesOver) {
   };
   struct Case {
     unsigned k;
+    bool dropped;
     uint64_t lo;
     uint64_t n;
   };
-  for (const Case& c : {Case{14, 1099549330688, 1099549335551}, Case{16, 1099549666944, 1099549671423}}) {
+  const Case cases[] = {
+      {14, false, 1099549330688, 1099549335551},
+      {16, false, 1099549666944, 1099549671423},
+      {22, true, 1099527048496, 1099527053311},
+      {24, true, 1099664813416, 1099664818175},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "sieve " << c.k << " " << c.lo << ".." << c.n);
-    const uint64_t a = c.n >> c.k;
-    ASSERT_EQ(c.n & ((uint64_t{1} << c.k) - 1), (uint64_t{1} << (c.k - 1)) - 1);
-    U128 pow3 = 1;
-    for (unsigned i = 1; i < c.k; ++i) pow3 *= 3;
+    const detail::ConvergenceSieve& sieve = detail::GetConvergenceSieve(c.k, 2);
+    const U128 a = c.n >> c.k;
+    const uint64_t r = c.n & ((uint64_t{1} << c.k) - 1);
+    ASSERT_EQ(FallsWithin(r, c.k), c.dropped);
     const U128 peak = highest(c.n);
-    ASSERT_EQ(peak, 2 * (pow3 * (2 * U128{a} + 1) - 1));
+    U128 bound = 0;
+    if (c.dropped) {
+      bound = 2 * (a + 2) * sieve.dropSlope;
+    } else {
+      U128 pow3 = 1;
+      for (unsigned i = 0; i < c.k; ++i) pow3 *= 3;
+      bound = 2 * (a + 1) * pow3;
+      // Reached 2 steps before the jump lands, on the value's double.
+      ASSERT_EQ(r, (uint64_t{1} << (c.k - 1)) - 1);
+      ASSERT_EQ(peak, 2 * (pow3 / 3 * (2 * a + 1) - 1));
+    }
+    ASSERT_LE(peak, bound);
     const uint64_t run = c.n >> 12 << 12;
     U128 before = 0;
     for (uint64_t m = c.lo; m < c.n; ++m) {
@@ -521,7 +541,7 @@ TEST(FieldSearch, SieveBoundKeepsAHighestValueTheJumpPassesOver) {
       ASSERT_LT(h, peak) << m;
       if (m < run && h > before) before = h;
     }
-    ASSERT_GE(2 * before, 2 * (U128{a} + 1) * 3 * pow3);
+    ASSERT_GE(2 * before, bound);
     FieldOptions one;
     one.threads = 1;
     for (bool mod9 : {false, true}) {
