@@ -26,7 +26,7 @@ struct ConvergenceSieve {
   unsigned bits = 0;
   U128 aSafe = 1;
   std::vector<uint32_t> survivors;  // ascending
-  // For each survivor: T^k(r) << 6 | (last of the k steps odd) << 5 | c.
+  // For each survivor: T^k(r) << 7 | (last of the k steps odd) << 6 | c.
   std::vector<uint64_t> jump;
   // Longest glide of a residue that falls within its first k steps.
   uint64_t longestSkippedGlide = 0;
