@@ -108,7 +108,9 @@ void BM_SieveBuild(benchmark::State& state) {
   const auto bits = static_cast<unsigned>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(detail::BuildConvergenceSieve(bits, AllThreads()));
 }
-BENCHMARK(BM_SieveBuild)->Arg(20)->Arg(24)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 2^25: the sieve of a check of 1..2*10^10, which each of its parts in a
+// process of its own builds again.
+BENCHMARK(BM_SieveBuild)->Arg(20)->Arg(24)->Arg(25)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // args: start (0: from 1, else 2^start), log2 size, threads (0: all),
 // sieve bits, jump.

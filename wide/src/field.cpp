@@ -49,48 +49,76 @@ uint64_t Pow3(unsigned c) {
   return p;
 }
 
-struct SievePart {
-  std::vector<uint32_t> survivors;
-  std::vector<uint64_t> jump;
-  uint64_t longest = 0;
-  uint64_t aSafe = 1;
+constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
+  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
+  p[0] = 1;
+  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
+  return p;
+}();
+
+// A residue of the level-i sieve (mod 2^i) that has not fallen in its
+// first i steps, with T^i of it.
+struct Lifted {
+  uint32_t r;
+  uint32_t c;  // | 64 where the last step was odd
+  uint64_t v;
 };
 
-// Residues from..to-1 of a 2^bits sieve; see ConvergenceSieve.
-void SieveResidues(unsigned bits, uint64_t from, uint64_t to, SievePart& part) {
+// The residues of one level, in order, as consecutive segments (one from
+// each worker of the level before).
+using Level = std::vector<std::vector<Lifted>>;
+
+struct LiftBounds {
+  uint64_t aSafe = 1;
+  uint64_t longest = 0;
+  uint32_t fallOdd = 0;  // the most odd steps before a fall
+};
+
+// Lifts parents first..last-1 of `level` (counted across its segments) by
+// `high` << (i - 1) and steps each on once, appending those still up to
+// out. See BuildConvergenceSieve.
+void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i,
+          unsigned bits, LiftBounds& bounds, std::vector<Lifted>& out) {
   const int64_t whole = int64_t{1} << bits;
-  for (uint64_t r = from; r < to; ++r) {
-    uint64_t v = r;
-    unsigned c = 0;
-    bool lastOdd = false;
-    bool falls = false;
-    for (unsigned i = 1; i <= bits; ++i) {
-      lastOdd = (v & 1) != 0;
-      if (lastOdd) {
+  const uint32_t lift = high << (i - 1);
+  size_t at = 0;
+  for (const std::vector<Lifted>& segment : level) {
+    const size_t from = std::max(first, at);
+    const size_t to = std::min(last, at + segment.size());
+    for (size_t j = from; j < to; ++j) {
+      const Lifted& parent = segment[j - at];
+      const uint32_t r = parent.r + lift;
+      uint32_t c = parent.c & 63;
+      uint64_t v = parent.v + (high != 0 ? kPow3[c] : 0);
+      if ((v & 1) != 0) {
         v = (3 * v + 1) / 2;
-        ++c;
+        c = (c + 1) | 64;
       } else {
         v /= 2;
       }
-      // T^i(N) - N = a * slope + (T^i(r) - r): every term below 2^52.
-      const int64_t slope = static_cast<int64_t>(Pow3(c) << (bits - i)) - whole;
+      // Every term below 2^52, as 3^c <= 3^32; a division only where aSafe
+      // grows.
+      const int64_t slope = static_cast<int64_t>(kPow3[c & 63] << (bits - i)) - whole;
       const int64_t gap = static_cast<int64_t>(v) - static_cast<int64_t>(r);
       if (slope < 0) {
         // Below N for a > gap / -slope.
-        if (gap >= 0) part.aSafe = std::max(part.aSafe, static_cast<uint64_t>(gap / -slope) + 1);
-        part.longest = std::max<uint64_t>(part.longest, i + c);
-        falls = true;
-        break;
+        if (gap >= 0 && U128{static_cast<uint64_t>(gap)} >=
+                            U128{bounds.aSafe} * static_cast<uint64_t>(-slope)) {
+          bounds.aSafe = static_cast<uint64_t>(gap / -slope) + 1;
+        }
+        bounds.longest = std::max<uint64_t>(bounds.longest, i + (c & 63));
+        bounds.fallOdd = std::max(bounds.fallOdd, c & 63);
+        continue;
       }
       // Not below N once a * slope >= -gap.
-      if (gap < 0) {
-        part.aSafe = std::max(part.aSafe, static_cast<uint64_t>((-gap + slope - 1) / slope));
+      if (gap < 0 && U128{static_cast<uint64_t>(-gap)} >
+                         U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
+        bounds.aSafe = static_cast<uint64_t>((-gap + slope - 1) / slope);
       }
+      out.push_back({r, c, v});
     }
-    if (!falls) {
-      part.survivors.push_back(static_cast<uint32_t>(r));
-      part.jump.push_back(v << 7 | uint64_t{lastOdd} << 6 | c);
-    }
+    at += segment.size();
+    if (at >= last) break;
   }
 }
 
@@ -103,6 +131,7 @@ const std::vector<WalkStride>& GetWalkStrides() {
       uint64_t v = r;
       unsigned c = 0;
       uint64_t minSlope = UINT64_MAX;
+      uint64_t minRest = 0;
       for (unsigned i = 1; i <= kWalkStrideBits; ++i) {
         if ((v & 1) != 0) {
           v = (3 * v + 1) / 2;
@@ -110,40 +139,83 @@ const std::vector<WalkStride>& GetWalkStrides() {
         } else {
           v /= 2;
         }
-        minSlope = std::min(minSlope, Pow3(c) << (kWalkStrideBits - i));
+        const uint64_t slope = Pow3(c) << (kWalkStrideBits - i);
+        if (slope < minSlope) {
+          minSlope = slope;
+          minRest = v;
+        }
       }
-      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope)};
+      table[r] = {static_cast<uint32_t>(v << 5 | c), static_cast<uint32_t>(minSlope),
+                  static_cast<uint32_t>(minRest)};
     }
     return table;
   }();
   return strides;
 }
 
+// Level by level instead of one residue at a time: the residues mod
+// 2^(i+1) whose first i steps stay up are r and r + 2^i for each such r mod
+// 2^i, with T^i(r + 2^i) = T^i(r) + 3^c(i), so only the survivors of each
+// level are stepped on (about 4 steps for each survivor of the last level
+// in all, against k steps for each residue). The low lifts of an ascending
+// level, then its high ones, are ascending in turn.
+//
+// aSafe as stated for ConvergenceSieve: for N = 2^k a + r and r = 2^i q + s
+// (s < 2^i), T^i(N) - N = a slope + T^i(s) - s - q (2^i - 3^c); where
+// slope < 0 the gap is largest at q = 0 and where slope > 0 it is most
+// negative there, so the residues s < 2^i of level i decide it.
 ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
   if (bits < 1 || bits > kMaxConvergenceBits)
     throw std::invalid_argument("sieve size out of range");
-  const uint64_t size = uint64_t{1} << bits;
-  const unsigned count =
-      static_cast<unsigned>(std::min<uint64_t>(ThreadCount(threads), size >> 10 | 1));
-  const uint64_t partSize = (size + 63 * count - 1) / (64 * count);
-  const uint64_t parts = (size + partSize - 1) / partSize;
-  std::vector<SievePart> results(parts);
-  std::atomic<uint64_t> next{0};
-  OnWorkers(count, [&](unsigned) {
-    for (uint64_t p; (p = next.fetch_add(1)) < parts;) {
-      SieveResidues(bits, p * partSize, std::min(size, (p + 1) * partSize), results[p]);
+  const unsigned most = ThreadCount(threads);
+  Level level = {{{0, 0, 0}}};
+  size_t size = 1;
+  LiftBounds bounds;
+  for (unsigned i = 1; i <= bits; ++i) {
+    // Small levels on the calling thread: handing out work costs more.
+    const unsigned count =
+        static_cast<unsigned>(std::min<size_t>(most, std::max<size_t>(1, size >> 14)));
+    Level next(2 * count);
+    std::vector<LiftBounds> found(count, bounds);
+    auto lift = [&](unsigned t) {
+      const size_t first = size * t / count;
+      const size_t last = size * (t + 1) / count;
+      for (uint32_t high = 0; high < 2; ++high) {
+        std::vector<Lifted>& out = next[high * count + t];
+        out.reserve(last - first);
+        Lift(level, first, last, high, i, bits, found[t], out);
+      }
+    };
+    if (count == 1) {
+      lift(0);
+    } else {
+      OnWorkers(count, lift);
     }
-  });
+    for (const LiftBounds& f : found) {
+      bounds.aSafe = std::max(bounds.aSafe, f.aSafe);
+      bounds.longest = std::max(bounds.longest, f.longest);
+      bounds.fallOdd = std::max(bounds.fallOdd, f.fallOdd);
+    }
+    level.swap(next);
+    size = 0;
+    for (const std::vector<Lifted>& segment : level) size += segment.size();
+  }
   ConvergenceSieve sieve;
   sieve.bits = bits;
-  uint64_t aSafe = 1;
-  for (SievePart& part : results) {
-    sieve.survivors.insert(sieve.survivors.end(), part.survivors.begin(), part.survivors.end());
-    sieve.jump.insert(sieve.jump.end(), part.jump.begin(), part.jump.end());
-    sieve.longestSkippedGlide = std::max(sieve.longestSkippedGlide, part.longest);
-    aSafe = std::max(aSafe, part.aSafe);
+  sieve.aSafe = bounds.aSafe;
+  sieve.longestSkippedGlide = bounds.longest;
+  sieve.dropSlope = kPow3[bounds.fallOdd] << (bits - bounds.fallOdd);
+  sieve.survivors.reserve(size);
+  sieve.jump.reserve(size);
+  // Each segment let go once copied, to keep the peak near the table's
+  // size plus the last level's (about 90 MB at 2^28).
+  for (std::vector<Lifted>& segment : level) {
+    for (const Lifted& l : segment) {
+      sieve.survivors.push_back(l.r);
+      sieve.jump.push_back(l.v << 7 | uint64_t{l.c >> 6} << 6 | (l.c & 63));
+    }
+    std::vector<Lifted>().swap(segment);
   }
-  sieve.aSafe = aSafe;
   return sieve;
 }
 
@@ -357,6 +429,13 @@ U128 JumpCeiling(const U128& a, uint64_t pow3k) {
   return 2 * (a + 1) * pow3k;
 }
 
+// The same for the residues the sieve drops (see ConvergenceSieve).
+U128 DropCeiling(const U128& a, uint64_t dropSlope) {
+  const U128 limit = kMaxTripled / dropSlope;
+  if (a >= limit) return ~U128{0};
+  return 2 * (a + 2) * dropSlope;
+}
+
 // From 2^76 on, 3^c a + T^k(r) could pass 2^128; such N go the plain way.
 const U128 kJumpEnd = U128{1} << 76;
 
@@ -365,13 +444,6 @@ struct Jumped {
   uint64_t steps;
   U128 high;  // the largest value among those the walk will not see again
 };
-
-constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
-  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
-  p[0] = 1;
-  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
-  return p;
-}();
 
 inline Jumped Jump(const ConvergenceSieve& sieve, const U128& a, size_t i) {
   const uint64_t e = sieve.jump[i];
@@ -437,10 +509,13 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 // reason it falls below itself, and shows that its values until then are
 // no higher than values the check sees or bounds:
 // - Sieve (see ConvergenceSieve): residues that fall within k steps fall,
-//   for a >= aSafe; their values until then are among those JumpCeiling
+//   for a >= aSafe; their values until then are among those DropCeiling
 //   bounds, and the check drops them only once it has met a value at least
 //   that high, so the highest value stays exact. Below aSafe every N is
-//   followed.
+//   followed. Survivors jump over their first k steps only once the check
+//   has met a value as high as JumpCeiling, far higher: until then they
+//   are walked from N, and a part's first N need not wait for it to drop
+//   N.
 // - 3q+2: m = 2q+1 is odd and m -> 3m+1 = 2N -> N, all of it above m, so
 //   the values of m until it falls below m (< N) include all of N's until
 //   N falls below N.
@@ -477,7 +552,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const uint64_t limit = options.stepLimit;
 
   const WalkStride* strides = GetWalkStrides().data();
-  struct Local {
+  // A cache line or more each: a thread counts into its own on every
+  // survivor.
+  struct alignas(64) Local {
     uint64_t followed = 0;
     U128 high = 0;
     U128 quiet = 0;   // QuietBelow(high)
@@ -497,10 +574,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           const unsigned m = Mod9(n);
           return (m % 3 == 2 && from3 != 0 && n >= from3) || (m == 4 && from9 != 0 && n >= from9);
         };
-        auto follow = [&](const U128& n, Jumped j) {
+        // By reference: a copy of its 128-bit halves, stored one way and
+        // loaded another, stalls on every survivor.
+        auto follow = [&](const U128& n, Jumped& j) {
           if (local.high > j.high) j.high = local.high;
           const Stop stop =
-              WalkBelowFast<true>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
+              WalkBelowFast<true, false>(n, j.v, j.steps, j.high, local.quiet, limit, strides);
           if (stop == Stop::kBelow) {
             if (j.high > local.high) {
               local.high = j.high;
@@ -525,17 +604,22 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
         ScanPiece(
             from, to, sieve,
             [&](const U128& a, const U128&) {
-              return a < kJumpEnd && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0);
+              return a < kJumpEnd &&
+                     (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
             },
             [&](const U128& n, const U128& a, size_t i) {
               if (covered(n)) return;
               ++local.followed;
-              follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+              Jumped j = shortcuts.jump && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0)
+                             ? Jump(*sieve, a, i)
+                             : Jumped{n, 0, n};
+              follow(n, j);
             },
             [&](const U128& n, bool dropped) {
               if (covered(n)) return;
               if (!dropped) ++local.followed;
-              follow(n, Jumped{n, 0, n});
+              Jumped j{n, 0, n};
+              follow(n, j);
             });
       });
   result.followed = 0;

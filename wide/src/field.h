@@ -2,6 +2,7 @@
 // searches, open to tests and benchmarks: each shortcut can be switched off.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -25,10 +26,17 @@ struct ConvergenceSieve {
   unsigned bits = 0;
   U128 aSafe = 1;
   std::vector<uint32_t> survivors;  // ascending
-  // For each survivor: T^k(r) << 6 | (last of the k steps odd) << 5 | c.
+  // For each survivor: T^k(r) << 7 | (last of the k steps odd) << 6 | c.
   std::vector<uint64_t> jump;
   // Longest glide of a residue that falls within its first k steps.
   uint64_t longestSkippedGlide = 0;
+  // 3^f 2^(k-f), f the most odd steps of a residue that falls within k:
+  // such an N's values until it falls, and every 3v+1 among them, are at
+  // most 2 (a+2) dropSlope. For N = 2^i A + s (s < 2^i, A + 1 <= 2^(k-i)
+  // (a+1)), T^i(N) = 3^c A + T^i(s) with T^i(s) < 3^c (1 + 2^-c), so
+  // T^i(N) < 3^c 2^(k-i) (a+2), and c <= min(i, f) makes that largest at
+  // i = f; each 3v+1 before the fall is twice the value after it.
+  uint64_t dropSlope = 1;
 };
 
 inline constexpr unsigned kMaxConvergenceBits = 32;
@@ -122,37 +130,58 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
 // Many steps at once, as trajectory.h's strides, for walks that must see
 // the first value below their start and the highest value: the stride
 // from v = 2^K A + R passes T^i(v) = 3^c(i) 2^(K-i) A + T^i(R) for i <= K,
-// so (1) no value in it is below minSlope(R) A, and (2) none, nor any 3v+1
-// among them, is above 2 (3^K A + 3^K) (as T^i(R) < 3^K). A stride whose
-// bounds show no value below n and none above the highest so far is taken
-// in one step; any other goes on by one odd step and its halvings.
+// so (1) no value in it is below minSlope(R) A, (2) the one at the i of
+// minSlope (one i: no two i share a 3^c 2^(K-i)) is minSlope A + minRest,
+// and (3) none, nor any 3v+1 among them, is above 2 (3^K A + 3^K) (as
+// T^i(R) < 3^K). A stride whose bounds show no value below n and none
+// above the highest so far is taken in one step; any other goes on by one
+// odd step and its halvings.
 inline constexpr unsigned kWalkStrideBits = 14;
+
+// 3^0 .. 3^K.
+inline constexpr std::array<uint64_t, kWalkStrideBits + 1> kStridePow3 = [] {
+  std::array<uint64_t, kWalkStrideBits + 1> p{};
+  p[0] = 1;
+  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
+  return p;
+}();
 
 struct WalkStride {
   uint32_t end;       // T^K(R) << 5 | c
   uint32_t minSlope;  // min over 1 <= i <= K of 3^c(i) 2^(K-i)
+  uint32_t minRest;   // T^i(R) at that i
 };
 
 const std::vector<WalkStride>& GetWalkStrides();
 
 // As WalkBelow, taking strides where it can. High values need not be seen
 // below `quiet`: a stride from A < quiet has none above high (quiet is
-// high / (2 3^K) or less; 0 to see all).
-template <bool kHigh>
+// high / (2 3^K) or less; 0 to see all). Without kExactFall, for a walk
+// that needs only its highest value and a glide within limit: a stride
+// from A < quiet whose value at the i of minSlope is below n ends the
+// walk there (kBelow, with v and steps past the fall: the glide is at most
+// steps), as nothing in it tops high.
+template <bool kHigh, bool kExactFall = true>
 inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, const U128& quiet,
                           uint64_t limit, const WalkStride* strides) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint32_t kMask = (uint32_t{1} << kK) - 1;
-  constexpr uint64_t kPow3[] = {1,     3,      9,       27,      81,       243,      729,     2187,
-                                6561,  19683,  59049,   177147,  531441,   1594323,  4782969};
-  static_assert(sizeof(kPow3) / sizeof(kPow3[0]) == kK + 1);
-  // Below 2^100 no stride can pass 2^128: 3^14 < 2^23.
+  constexpr const uint64_t* kPow3 = kStridePow3.data();
+  // Below 2^100 no stride can pass 2^128: 3^K < 2^23.
   while ((High64(v) >> 36) == 0) {
     const WalkStride s = strides[Low64(v) & kMask];
     const unsigned c = s.end & 31;
     if (steps + kK + c > limit) break;
     const U128 a = v >> kK;
-    if ((kHigh && a >= quiet) || (a < n && a * s.minSlope < n)) {
+    const bool loud = kHigh && a >= quiet;
+    if (loud || (a < n && a * s.minSlope < n)) {
+      if constexpr (!kExactFall) {
+        if (!loud && a * s.minSlope + s.minRest < n) {
+          v = a * kPow3[c] + (s.end >> 5);
+          steps += kK + c;
+          return Stop::kBelow;
+        }
+      }
       // One odd step and the halvings after it, exactly, then try again.
       if ((Low64(v) & 1) != 0) {
         v = 3 * v + 1;
@@ -173,7 +202,7 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
 
 // The quiet bound for a highest value so far.
 inline U128 QuietBelow(const U128& high) {
-  constexpr uint64_t kCeiling = 2 * 4782969;  // 2 3^K
+  constexpr uint64_t kCeiling = 2 * kStridePow3[kWalkStrideBits];
   return high / kCeiling;
 }
 

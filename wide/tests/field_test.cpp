@@ -464,6 +464,114 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
       EXPECT_EQ(sieve.jump[i] & 63, e.odd);
     }
   }
+  // Large enough to be built in segments on several threads, which must
+  // join in order: against one thread, and the count the per-residue rule
+  // gives.
+  const detail::ConvergenceSieve one = detail::BuildConvergenceSieve(22, 1);
+  const detail::ConvergenceSieve many = detail::BuildConvergenceSieve(22, 4);
+  EXPECT_EQ(many.survivors, one.survivors);
+  EXPECT_EQ(many.jump, one.jump);
+  EXPECT_EQ(many.aSafe, one.aSafe);
+  EXPECT_EQ(many.longestSkippedGlide, one.longestSkippedGlide);
+  EXPECT_EQ(many.survivors.size(), 93222u);
+  EXPECT_TRUE(std::is_sorted(many.survivors.begin(), many.survivors.end()));
+  for (size_t i = 0; i < many.survivors.size(); i += 97) {
+    EXPECT_FALSE(FallsWithin(many.survivors[i], 22)) << many.survivors[i];
+  }
+}
+
+// The check leaves out N the sieve drops only once a thread has met a
+// value as high as any of theirs can be before they fall (2 (a+2)
+// dropSlope), and jumps survivors over their first k steps only once it
+// has met one as high as any of those steps can reach (2 (a+1) 3^k). Each
+// range ends at an N, dropped or a survivor, whose highest value is the
+// range's and lies where that shortcut would pass over it (for the
+// survivor, a 3x+1 of its first k steps 4 times the value the jump lands
+// on); the N before N's run of the scan (2^12 N) reach more than half the
+// bound, so a bound half as high would lose it.
+TEST(FieldSearch, SieveBoundsKeepAHighestValueTheShortcutsPassOver) {
+  auto highest = [](const U128& n) {
+    U128 v = n;
+    U128 high = n;
+    while (v >= n) {
+      if ((static_cast<uint64_t>(v) & 1) != 0) {
+        v = 3 * v + 1;
+        if (v > high) high = v;
+      } else {
+        v >>= 1;
+      }
+    }
+    return high;
+  };
+  struct Case {
+    unsigned k;
+    bool dropped;
+    uint64_t lo;
+    uint64_t n;
+  };
+  const Case cases[] = {
+      {14, false, 1099549330688, 1099549335551},
+      {16, false, 1099549666944, 1099549671423},
+      {22, true, 1099527048496, 1099527053311},
+      {24, true, 1099664813416, 1099664818175},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "sieve " << c.k << " " << c.lo << ".." << c.n);
+    const detail::ConvergenceSieve& sieve = detail::GetConvergenceSieve(c.k, 2);
+    const U128 a = c.n >> c.k;
+    const uint64_t r = c.n & ((uint64_t{1} << c.k) - 1);
+    ASSERT_EQ(FallsWithin(r, c.k), c.dropped);
+    const U128 peak = highest(c.n);
+    U128 bound = 0;
+    if (c.dropped) {
+      bound = 2 * (a + 2) * sieve.dropSlope;
+    } else {
+      U128 pow3 = 1;
+      for (unsigned i = 0; i < c.k; ++i) pow3 *= 3;
+      bound = 2 * (a + 1) * pow3;
+      // Reached 2 steps before the jump lands, on the value's double.
+      ASSERT_EQ(r, (uint64_t{1} << (c.k - 1)) - 1);
+      ASSERT_EQ(peak, 2 * (pow3 / 3 * (2 * a + 1) - 1));
+    }
+    ASSERT_LE(peak, bound);
+    const uint64_t run = c.n >> 12 << 12;
+    U128 before = 0;
+    for (uint64_t m = c.lo; m < c.n; ++m) {
+      const U128 h = highest(m);
+      ASSERT_LT(h, peak) << m;
+      if (m < run && h > before) before = h;
+    }
+    ASSERT_GE(2 * before, bound);
+    FieldOptions one;
+    one.threads = 1;
+    for (bool mod9 : {false, true}) {
+      const VerifyResult v = detail::VerifyWith(c.lo, c.n, one, FieldShortcuts{c.k, true, mod9});
+      EXPECT_EQ(v.highest, detail::ToBig(peak));
+      EXPECT_EQ(v.highestAt, c.n);
+    }
+  }
+}
+
+// The stride table against the steps written out: from v = 2^K A + R, the
+// lowest of the values T^i(v) (1 <= i <= K) for large A is at the i of
+// minSlope, and is minSlope A + minRest there.
+TEST(FieldSearch, StridesKnowTheirLowestPoint) {
+  constexpr unsigned kK = detail::kWalkStrideBits;
+  const std::vector<detail::WalkStride>& strides = detail::GetWalkStrides();
+  ASSERT_EQ(strides.size(), size_t{1} << kK);
+  const U128 a = (U128{1} << 60) + 12345;
+  for (uint32_t r = 0; r < strides.size(); r += 7) {
+    U128 v = (a << kK) + r;
+    U128 lowest = v;
+    for (unsigned i = 1; i <= kK; ++i) {
+      v = (static_cast<uint64_t>(v) & 1) != 0 ? (3 * v + 1) / 2 : v / 2;
+      if (v < lowest || i == 1) lowest = v;
+    }
+    const detail::WalkStride& s = strides[r];
+    EXPECT_EQ(lowest, a * s.minSlope + s.minRest) << r;
+    const unsigned c = s.end & 31;
+    EXPECT_EQ(v, a * detail::kStridePow3[c] + (s.end >> 5)) << r;
+  }
 }
 
 }  // namespace
