@@ -607,35 +607,13 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 
 }  // namespace
 
-// A lower bound of the highest value any thread has met, in one word so
-// that threads can share it without a lock: the value's top 56 bits and
-// their shift, which orders as the values do; all ones past 2^128.
-inline uint64_t HighCode(const U128& high) {
-  const unsigned width = BitWidth(high);
-  const unsigned shift = width > 56 ? width - 56 : 0;
-  return uint64_t{shift} << 56 | Low64(high >> shift);
-}
-inline U128 HighOfCode(uint64_t code) {
-  if (code == UINT64_MAX) return ~U128{0};
-  return U128{code & ((uint64_t{1} << 56) - 1)} << (code >> 56);
-}
-inline void RaiseShared(std::atomic<uint64_t>& shared, uint64_t code) {
-  uint64_t now = shared.load(std::memory_order_relaxed);
-  while (now < code && !shared.compare_exchange_weak(now, code, std::memory_order_relaxed)) {
-  }
-}
-
 // Which N the check follows. Each rule names, for the N it leaves out, a
 // reason it falls below itself, and shows that its values until then are
 // no higher than values the check sees or bounds:
 // - Sieve (see ConvergenceSieve): residues that fall within k steps fall,
 //   for a >= aSafe; their values until then are among those DropCeiling
 //   bounds, and the check drops them only once it has met a value at least
-//   that high, so the highest value stays exact. A thread may drop them
-//   once any thread has met a value above that bound (shared, so that
-//   each thread's first N need not be followed one by one until it meets
-//   one itself): a value some N of the range reaches, so the N dropped
-//   stay below the highest and none of them is the first to reach it. Below aSafe every N is
+//   that high, so the highest value stays exact. Below aSafe every N is
 //   followed. Survivors jump over their first k steps only once the check
 //   has met a value as high as JumpCeiling, far higher: until then they
 //   are walked from N, and a part's first N need not wait for it to drop
@@ -690,7 +668,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     StrideBatch batch;
   };
   std::vector<Local> locals(threads);
-  alignas(64) std::atomic<uint64_t> sharedHigh{0};
   if (sieve != nullptr) {
     for (Local& local : locals) local.batch = StrideBatch(size_t{1} << kRunBits);
   }
@@ -714,7 +691,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               local.high = j.high;
               local.highAt = n;
               local.quiet = QuietBelow(local.high);
-              RaiseShared(sharedHigh, HighCode(local.high));
             }
             return;
           }
@@ -724,8 +700,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               if (w.high > local.bigHigh) {
                 local.bigHigh = w.high;
                 local.bigHighAt = n;
-                RaiseShared(sharedHigh,
-                            w.high > ToBig(~U128{0}) ? UINT64_MAX : HighCode(FromBig(w.high)));
               }
               return;
             }
@@ -746,11 +720,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             from, to, sieve,
             [&](const U128& a, const U128& first) {
               FlushBatch(local.batch, local.quiet, limit, strides, follow);
-              const U128 ceiling = a < kJumpEnd ? DropCeiling(a, sieve->dropSlope) : U128{0};
               const bool drops =
                   a < kJumpEnd &&
-                  (ceiling <= local.high || local.bigHigh != 0 ||
-                   ceiling < HighOfCode(sharedHigh.load(std::memory_order_relaxed)));
+                  (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
               runBatches = drops && shortcuts.jump && JumpCeiling(a, pow3k) <= local.high;
               runJumps = drops && shortcuts.jump && (runBatches || local.bigHigh != 0);
               const bool on3 = from3 != 0 && first >= from3;
