@@ -92,6 +92,9 @@ BENCHMARK(BM_Check)
     ->Args({40, 35, 0, 28, 1, 1})
     ->Args({66, 32, 1, 28, 1, 1})
     ->Args({66, 35, 0, 28, 1, 1})
+    // The same with a sieve that stays in the shared cache.
+    ->Args({66, 35, 0, 24, 1, 1})
+    ->Args({66, 32, 1, 24, 1, 1})
     // What each shortcut buys, one thread near 2^66.
     ->Args({66, 28, 1, 0, 0, 0})
     ->Args({66, 30, 1, 16, 1, 1})

@@ -374,6 +374,8 @@ unsigned PieceBits(const U128& lo, const U128& hi, unsigned threads, unsigned le
   return static_cast<unsigned>(std::max(bits, width - static_cast<int>(most)));
 }
 
+constexpr unsigned kRunBits = 12;
+
 // Walks from..to (one piece) in runs of at most 2^12 N inside one sieve
 // block. For each run, fast(a, first) says whether the sieve may drop its
 // residues: then survivor(n, a, i) sees only the survivors (i indexes the
@@ -389,7 +391,7 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
     }
   }
   const unsigned bits = sieve->bits;
-  const unsigned runBits = std::min(bits, 12u);
+  const unsigned runBits = std::min(bits, kRunBits);
   const uint64_t blockMask = (uint64_t{1} << bits) - 1;
   const std::vector<uint32_t>& kept = sieve->survivors;
   auto it = kept.end();
@@ -450,6 +452,106 @@ inline Jumped Jump(const ConvergenceSieve& sieve, const U128& a, size_t i) {
   const unsigned c = e & 63;
   const U128 v = a * kPow3[c] + (e >> 7);
   return {v, sieve.bits + c, (e >> 6 & 1) != 0 ? 2 * v : v};
+}
+
+// The survivors of one run, jumped, waiting to be walked together: one
+// walk at a time waits on each stride's table load and guesses wrong where
+// it ends, while a round of independent strides overlaps them. Room for a
+// whole run, so that adding one is a store, not a branch.
+struct StrideBatch {
+  explicit StrideBatch(size_t room = 0)
+      : n(room), v(room), steps(room), order(room), nextV(room), nextSteps(room),
+        nextOrder(room), slow(room), slowV(room), slowSteps(room) {}
+  size_t count = 0;
+  std::vector<U128> n, v;
+  std::vector<uint64_t> steps;
+  std::vector<uint32_t> order;  // index into n
+  std::vector<U128> nextV;
+  std::vector<uint64_t> nextSteps;
+  std::vector<uint32_t> nextOrder;
+  std::vector<uint32_t> slow;  // walks left to the careful walk, by index
+  std::vector<U128> slowV;
+  std::vector<uint64_t> slowSteps;
+
+  // Kept only where `keep`: written either way, counted only then.
+  void Add(const U128& at, const U128& jumped, uint64_t stepsDone, bool keep) {
+    n[count] = at;
+    v[count] = jumped;
+    steps[count] = stepsDone;
+    order[count] = static_cast<uint32_t>(count);
+    count += keep ? 1 : 0;
+  }
+};
+
+// Takes, for every walk of the batch at once and round by round, the
+// strides WalkBelowFast<true, false> would take in one step: quiet ones
+// (a < quiet: nothing in them tops high, which therefore no round changes)
+// that stay below 2^100 and within the limit, where the stride's lowest
+// point shows the walk either stays up (taken) or falls (done). A walk
+// that meets any other stride, or is still up after the last round, goes
+// on from there in follow, which makes the same choices one step at a
+// time; those walks run in the order of their N, as if each had been
+// followed alone, so the first N to reach the highest value is named.
+// The jump's own values are below the thread's high (batches are made
+// only then), so a walk that falls in a round changes nothing, and follow
+// starts the others' highest from the thread's high.
+template <class Follow>
+void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStride* strides,
+                Follow&& follow) {
+  size_t m = b.count;
+  if (m == 0) return;
+  b.count = 0;
+  constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
+  constexpr unsigned kRounds = 4;
+  const uint64_t* pow3 = kStridePow3.data();
+  size_t slow = 0;
+  for (unsigned round = 0; round < kRounds && m != 0; ++round) {
+    size_t next = 0;
+    for (size_t j = 0; j < m; ++j) {
+      const U128 v = b.v[j];
+      const uint64_t steps = b.steps[j];
+      const uint32_t at = b.order[j];
+      const U128& n = b.n[at];
+      const WalkStride s = strides[Low64(v) & kMask];
+      const unsigned c = s.end & 31;
+      const U128 a = v >> kK;
+      const bool plain = (High64(v) >> 36) == 0 && a < quiet && steps + kK + c <= limit;
+      const U128 low = a * s.minSlope;
+      const bool up = low >= n;
+      const bool fell = low + s.minRest < n;
+      b.slow[slow] = at;
+      b.slowV[slow] = v;
+      b.slowSteps[slow] = steps;
+      slow += (!plain || !(up || fell)) ? 1 : 0;
+      b.nextV[next] = a * pow3[c] + (s.end >> 5);
+      b.nextSteps[next] = steps + kK + c;
+      b.nextOrder[next] = at;
+      next += (plain && up) ? 1 : 0;
+    }
+    std::swap(b.v, b.nextV);
+    std::swap(b.steps, b.nextSteps);
+    std::swap(b.order, b.nextOrder);
+    m = next;
+  }
+  for (size_t j = 0; j < m; ++j) {
+    b.slow[slow] = b.order[j];
+    b.slowV[slow] = b.v[j];
+    b.slowSteps[slow] = b.steps[j];
+    ++slow;
+  }
+  // A handful a run: sorted in place by N's index.
+  for (size_t i = 1; i < slow; ++i) {
+    for (size_t j = i; j > 0 && b.slow[j - 1] > b.slow[j]; --j) {
+      std::swap(b.slow[j - 1], b.slow[j]);
+      std::swap(b.slowV[j - 1], b.slowV[j]);
+      std::swap(b.slowSteps[j - 1], b.slowSteps[j]);
+    }
+  }
+  for (size_t i = 0; i < slow; ++i) {
+    Jumped j{b.slowV[i], b.slowSteps[i], 0};
+    follow(b.n[b.slow[i]], j);
+  }
 }
 
 inline unsigned Mod9(const U128& n) {
@@ -563,8 +665,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     U128 bigHighAt = 0;
     std::vector<BigInt> candidates;  // a max-heap of the lowest candidatesKept
     uint64_t candidateCount = 0;
+    StrideBatch batch;
   };
   std::vector<Local> locals(threads);
+  if (sieve != nullptr) {
+    for (Local& local : locals) local.batch = StrideBatch(size_t{1} << kRunBits);
+  }
   ForPieces(
       start, hi, PieceBits(start, hi, threads, 16, 40), threads, options,
       [&](unsigned t, uint64_t, const U128& from, const U128& to) {
@@ -601,26 +707,62 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           ++local.candidateCount;
           KeepLowest(local.candidates, options.candidatesKept, n);
         };
+        // The run's jump decisions, made once (JumpCeiling divides):
+        // batched where the jump's own values are below the thread's high,
+        // so that a walk that falls in a round can change nothing.
+        bool runBatches = false;
+        bool runJumps = false;
+        // Where the whole run is past both rules' starts, which residues
+        // mod 9 of its survivors' r are followed: bit r % 9.
+        bool runMasked = false;
+        unsigned followMask = 0;
         ScanPiece(
             from, to, sieve,
-            [&](const U128& a, const U128&) {
-              return a < kJumpEnd &&
-                     (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
+            [&](const U128& a, const U128& first) {
+              FlushBatch(local.batch, local.quiet, limit, strides, follow);
+              const bool drops =
+                  a < kJumpEnd &&
+                  (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
+              runBatches = drops && shortcuts.jump && JumpCeiling(a, pow3k) <= local.high;
+              runJumps = drops && shortcuts.jump && (runBatches || local.bigHigh != 0);
+              const bool on3 = from3 != 0 && first >= from3;
+              const bool on9 = from9 != 0 && first >= from9;
+              runMasked = (from3 == 0 || on3) && (from9 == 0 || on9);
+              if (runBatches && runMasked) {
+                const unsigned base = Mod9(a << sieve->bits);
+                followMask = 0;
+                for (unsigned r = 0; r < 9; ++r) {
+                  const unsigned m = (base + r) % 9;
+                  if (!((on3 && m % 3 == 2) || (on9 && m == 4))) followMask |= 1u << r;
+                }
+              }
+              return drops;
             },
             [&](const U128& n, const U128& a, size_t i) {
+              if (runBatches && runMasked) {
+                const bool keep = (followMask >> (sieve->survivors[i] % 9) & 1) != 0;
+                local.followed += keep ? 1 : 0;
+                const Jumped j = Jump(*sieve, a, i);
+                local.batch.Add(n, j.v, j.steps, keep);
+                return;
+              }
               if (covered(n)) return;
               ++local.followed;
-              Jumped j = shortcuts.jump && (JumpCeiling(a, pow3k) <= local.high || local.bigHigh != 0)
-                             ? Jump(*sieve, a, i)
-                             : Jumped{n, 0, n};
-              follow(n, j);
+              Jumped j = runJumps ? Jump(*sieve, a, i) : Jumped{n, 0, n};
+              if (runBatches) {
+                local.batch.Add(n, j.v, j.steps, true);
+              } else {
+                follow(n, j);
+              }
             },
             [&](const U128& n, bool dropped) {
+              FlushBatch(local.batch, local.quiet, limit, strides, follow);
               if (covered(n)) return;
               if (!dropped) ++local.followed;
               Jumped j{n, 0, n};
               follow(n, j);
             });
+        FlushBatch(local.batch, local.quiet, limit, strides, follow);
       });
   result.followed = 0;
   auto offer = [&](const BigInt& high, const U128& at) {

@@ -351,15 +351,20 @@ TEST(FieldSearch, CheckPast64BitsMatchesEveryN) {
   };
   for (const auto& [lo, hi] : ranges) {
     BigInt highest = 0;
+    BigInt highestAt = 0;
     for (BigInt n = lo; n <= hi; ++n) {
       const Walk w = Follow(n);
-      if (w.high > highest) highest = w.high;
+      if (w.high > highest) {
+        highest = w.high;
+        highestAt = n;
+      }
     }
     for (const FieldShortcuts& s : kVariants) {
       SCOPED_TRACE(testing::Message() << lo << " sieve " << s.sieveBits << " jump " << s.jump);
       const VerifyResult v =
           detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), FieldOptions{}, s);
       EXPECT_EQ(v.highest, highest);
+      EXPECT_EQ(v.highestAt, highestAt);
       EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9));
     }
     EXPECT_EQ(Verify(lo, hi).highest, highest);
