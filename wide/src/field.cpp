@@ -43,19 +43,6 @@ void OnWorkers(unsigned count, Body&& body) {
       slots, [&](uint64_t slot, uint64_t, uint64_t) { body(static_cast<unsigned>(slot)); });
 }
 
-uint64_t Pow3(unsigned c) {
-  uint64_t p = 1;
-  for (unsigned i = 0; i < c; ++i) p *= 3;
-  return p;
-}
-
-constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
-  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
-  p[0] = 1;
-  for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
-  return p;
-}();
-
 // A residue of the level-i sieve (mod 2^i) that has not fallen in its
 // first i steps, with T^i of it.
 struct Lifted {
@@ -139,7 +126,7 @@ const std::vector<WalkStride>& GetWalkStrides() {
         } else {
           v /= 2;
         }
-        const uint64_t slope = Pow3(c) << (kWalkStrideBits - i);
+        const uint64_t slope = kPow3[c] << (kWalkStrideBits - i);
         if (slope < minSlope) {
           minSlope = slope;
           minRest = v;
@@ -504,7 +491,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   constexpr unsigned kRounds = 4;
-  const uint64_t* pow3 = kStridePow3.data();
+  const uint64_t* pow3 = kPow3.data();
   size_t slow = 0;
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
     size_t next = 0;

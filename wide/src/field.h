@@ -138,13 +138,14 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
 // odd step and its halvings.
 inline constexpr unsigned kWalkStrideBits = 14;
 
-// 3^0 .. 3^K.
-inline constexpr std::array<uint64_t, kWalkStrideBits + 1> kStridePow3 = [] {
-  std::array<uint64_t, kWalkStrideBits + 1> p{};
+// 3^0 .. 3^32: every odd count a stride or a sieve of up to 2^32 can have.
+inline constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
+  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
   p[0] = 1;
   for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
   return p;
 }();
+static_assert(kWalkStrideBits <= kMaxConvergenceBits);
 
 struct WalkStride {
   uint32_t end;       // T^K(R) << 5 | c
@@ -166,7 +167,6 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
                           uint64_t limit, const WalkStride* strides) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint32_t kMask = (uint32_t{1} << kK) - 1;
-  constexpr const uint64_t* kPow3 = kStridePow3.data();
   // Below 2^100 no stride can pass 2^128: 3^K < 2^23.
   while ((High64(v) >> 36) == 0) {
     const WalkStride s = strides[Low64(v) & kMask];
@@ -202,7 +202,7 @@ inline Stop WalkBelowFast(const U128& n, U128& v, uint64_t& steps, U128& high, c
 
 // The quiet bound for a highest value so far.
 inline U128 QuietBelow(const U128& high) {
-  constexpr uint64_t kCeiling = 2 * kStridePow3[kWalkStrideBits];
+  constexpr uint64_t kCeiling = 2 * kPow3[kWalkStrideBits];
   return high / kCeiling;
 }
 

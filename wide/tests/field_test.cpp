@@ -575,7 +575,7 @@ TEST(FieldSearch, StridesKnowTheirLowestPoint) {
     const detail::WalkStride& s = strides[r];
     EXPECT_EQ(lowest, a * s.minSlope + s.minRest) << r;
     const unsigned c = s.end & 31;
-    EXPECT_EQ(v, a * detail::kStridePow3[c] + (s.end >> 5)) << r;
+    EXPECT_EQ(v, a * detail::kPow3[c] + (s.end >> 5)) << r;
   }
 }
 
