@@ -69,9 +69,12 @@ void BM_Check(benchmark::State& state) {
   const U128 hi = lo + (U128{1} << state.range(1)) - 1;
   const unsigned threads = state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
   const FieldShortcuts shortcuts{static_cast<unsigned>(state.range(3)), state.range(4) != 0,
-                                 state.range(5) != 0};
+                                 state.range(5) != 0, static_cast<unsigned>(state.range(6))};
   // Built before the clock starts: its cost is its own line below.
   if (shortcuts.sieveBits != 0) detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
+  if (shortcuts.liftBits != 0) {
+    detail::GetSieveLift(shortcuts.sieveBits, shortcuts.liftBits, AllThreads());
+  }
   const U128 expected = SimpleCheck(lo, lo + (U128{1} << 20));
   const VerifyResult small =
       detail::VerifyWith(lo, lo + (U128{1} << 20), Threads(threads), shortcuts);
@@ -86,24 +89,30 @@ void BM_Check(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Check)
-    ->ArgNames({"at", "size", "threads", "sieve", "jump", "mod9"})
+    ->ArgNames({"at", "size", "threads", "sieve", "jump", "mod9", "lift"})
     // Near 2^40 and 2^66, one thread and all, with the default sieve.
-    ->Args({40, 32, 1, 28, 1, 1})
-    ->Args({40, 35, 0, 28, 1, 1})
-    ->Args({66, 32, 1, 28, 1, 1})
-    ->Args({66, 35, 0, 28, 1, 1})
+    ->Args({40, 32, 1, 28, 1, 1, 0})
+    ->Args({40, 35, 0, 28, 1, 1, 0})
+    ->Args({66, 32, 1, 28, 1, 1, 0})
+    ->Args({66, 35, 0, 28, 1, 1, 0})
+    // The 2^28 table lifted to 2^34, and 2^24 lifted to 2^30.
+    ->Args({40, 32, 1, 28, 1, 1, 6})
+    ->Args({40, 35, 0, 28, 1, 1, 6})
+    ->Args({66, 32, 1, 28, 1, 1, 6})
+    ->Args({66, 35, 0, 28, 1, 1, 6})
+    ->Args({66, 32, 1, 24, 1, 1, 6})
     // The same with a sieve that stays in the shared cache.
-    ->Args({66, 35, 0, 24, 1, 1})
-    ->Args({66, 32, 1, 24, 1, 1})
+    ->Args({66, 35, 0, 24, 1, 1, 0})
+    ->Args({66, 32, 1, 24, 1, 1, 0})
     // What each shortcut buys, one thread near 2^66.
-    ->Args({66, 28, 1, 0, 0, 0})
-    ->Args({66, 30, 1, 16, 1, 1})
-    ->Args({66, 30, 1, 20, 1, 1})
-    ->Args({66, 30, 1, 24, 1, 1})
-    ->Args({66, 30, 1, 24, 0, 1})
-    ->Args({66, 31, 1, 28, 0, 1})
+    ->Args({66, 28, 1, 0, 0, 0, 0})
+    ->Args({66, 30, 1, 16, 1, 1, 0})
+    ->Args({66, 30, 1, 20, 1, 1, 0})
+    ->Args({66, 30, 1, 24, 1, 1, 0})
+    ->Args({66, 30, 1, 24, 0, 1, 0})
+    ->Args({66, 31, 1, 28, 0, 1, 0})
     // From 2^40 the 9q+4 and 3q+2 rules have their smaller N in range.
-    ->Args({40, 32, 1, 28, 1, 0})
+    ->Args({40, 32, 1, 28, 1, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

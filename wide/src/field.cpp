@@ -215,6 +215,103 @@ const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads) {
   return *slot;
 }
 
+namespace {
+
+// Takes survivor r mod 2^i (c odd steps, v = T^i(r)) on to level `last`,
+// setting in mask the bit of each lift that stands there, j being r's bits
+// from `base` up. The same tests as Lift, with slopes for 2^last.
+void LiftSurvivor(uint64_t r, unsigned c, uint64_t v, unsigned i, unsigned base, unsigned last,
+                  LiftBounds& bounds, uint64_t& mask) {
+  if (i == last) {
+    mask |= uint64_t{1} << (r >> base);
+    return;
+  }
+  const int64_t whole = int64_t{1} << last;
+  for (uint64_t high = 0; high < 2; ++high) {
+    const uint64_t r2 = r + (high << i);
+    uint64_t v2 = v + high * kPow3[c];
+    unsigned c2 = c;
+    if ((v2 & 1) != 0) {
+      v2 = (3 * v2 + 1) / 2;
+      ++c2;
+    } else {
+      v2 /= 2;
+    }
+    const unsigned level = i + 1;
+    // 3^c2 < 2^54 and the shift at most 5: below 2^59.
+    const int64_t slope = static_cast<int64_t>(kPow3[c2] << (last - level)) - whole;
+    const int64_t gap = static_cast<int64_t>(v2) - static_cast<int64_t>(r2);
+    if (slope < 0) {
+      if (gap >= 0 && U128{static_cast<uint64_t>(gap)} >=
+                          U128{bounds.aSafe} * static_cast<uint64_t>(-slope)) {
+        bounds.aSafe = static_cast<uint64_t>(gap / -slope) + 1;
+      }
+      bounds.longest = std::max<uint64_t>(bounds.longest, level + c2);
+      bounds.fallOdd = std::max(bounds.fallOdd, c2);
+      continue;
+    }
+    if (gap < 0 && U128{static_cast<uint64_t>(-gap)} >
+                       U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
+      bounds.aSafe = static_cast<uint64_t>((-gap + slope - 1) / slope);
+    }
+    LiftSurvivor(r2, c2, v2, level, base, last, bounds, mask);
+  }
+}
+
+}  // namespace
+
+// The levels past k are those of BuildConvergenceSieve with slopes for
+// 2^(k+L). Its own levels need no second look: a residue's values are the
+// same numbers whichever block size names them, and a' >= 1 means a >= 2^L
+// >= 1 there (its aSafe, checked by the caller, covers the rest). The
+// bounds kept are those of the residues that fall past level k only: the
+// others are the sieve's.
+SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsigned threads) {
+  if (liftBits < 1 || liftBits > kMaxLiftBits || sieve.bits + liftBits > kMaxLiftedSieveBits) {
+    throw std::invalid_argument("sieve lift out of range");
+  }
+  const size_t size = sieve.survivors.size();
+  const unsigned count =
+      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
+  SieveLift lift;
+  lift.bits = liftBits;
+  lift.masks.assign(size, 0);
+  std::vector<LiftBounds> found(count);
+  const unsigned last = sieve.bits + liftBits;
+  auto work = [&](unsigned t) {
+    for (size_t i = size * t / count; i < size * (t + 1) / count; ++i) {
+      const uint64_t e = sieve.jump[i];
+      LiftSurvivor(sieve.survivors[i], static_cast<unsigned>(e & 63), e >> 7, sieve.bits,
+                   sieve.bits, last, found[t], lift.masks[i]);
+    }
+  };
+  if (count == 1) {
+    work(0);
+  } else {
+    OnWorkers(count, work);
+  }
+  unsigned fallOdd = 0;
+  uint64_t aSafe = 1;
+  for (const LiftBounds& f : found) {
+    aSafe = std::max(aSafe, f.aSafe);
+    lift.longestSkippedGlide = std::max(lift.longestSkippedGlide, f.longest);
+    fallOdd = std::max(fallOdd, f.fallOdd);
+  }
+  lift.aSafe = aSafe;
+  lift.dropSlope = kPow3[fallOdd] << (last - fallOdd);
+  return lift;
+}
+
+const SieveLift& GetSieveLift(unsigned sieveBits, unsigned liftBits, unsigned threads) {
+  const ConvergenceSieve& sieve = GetConvergenceSieve(sieveBits, threads);
+  static std::mutex mutex;
+  static std::map<std::pair<unsigned, unsigned>, std::unique_ptr<SieveLift>> built;
+  const std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<SieveLift>& slot = built[{sieveBits, liftBits}];
+  if (!slot) slot = std::make_unique<SieveLift>(BuildSieveLift(sieve, liftBits, threads));
+  return *slot;
+}
+
 unsigned DefaultSieveBits(const U128& count) {
   // Building the table costs about as much as checking 32 * 2^k N (2^28:
   // 0.6 s on 15 threads, 40 MB), and past 2^28 a larger one saves little.
@@ -365,12 +462,13 @@ constexpr unsigned kRunBits = 12;
 
 // Walks from..to (one piece) in runs of at most 2^12 N inside one sieve
 // block. For each run, fast(a, first) says whether the sieve may drop its
-// residues: then survivor(n, a, i) sees only the survivors (i indexes the
-// table); else plain(n, dropped) sees every N, dropped telling whether the
-// sieve's rule would have left it out.
-template <class Fast, class Survivor, class Plain>
+// residues: then survivors(base, a, i0, i1) sees only the survivors, the
+// table's i0..i1-1 (N = base + survivors[i]); else plain(n, dropped) sees
+// every N, dropped telling whether the sieve's rule (with lift's, where
+// given) would have left it out.
+template <class Fast, class Survivors, class Plain>
 void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, Fast&& fast,
-               Survivor&& survivor, Plain&& plain) {
+               Survivors&& survivors, Plain&& plain, const SieveLift* lift = nullptr) {
   if (sieve == nullptr) {
     for (U128 n = from;; ++n) {
       plain(n, false);
@@ -393,14 +491,18 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
     if (first == from || r0 == 0) it = std::lower_bound(kept.begin(), kept.end(), r0);
     const bool applies = a >= sieve->aSafe;
     if (applies && fast(a, first)) {
-      for (; it != kept.end() && *it <= r1; ++it) {
-        survivor(base + *it, a, static_cast<size_t>(it - kept.begin()));
-      }
+      const auto i0 = static_cast<size_t>(it - kept.begin());
+      while (it != kept.end() && *it <= r1) ++it;
+      survivors(base, a, i0, static_cast<size_t>(it - kept.begin()));
     } else {
+      const bool lifted = applies && lift != nullptr && (a >> lift->bits) >= lift->aSafe;
+      const unsigned j = static_cast<unsigned>(Low64(a) & ((uint64_t{1} << (lift != nullptr ? lift->bits : 0)) - 1));
       for (uint32_t r = r0;; ++r) {
         const bool isSurvivor = it != kept.end() && *it == r;
+        const bool liftDrops =
+            isSurvivor && lifted && (lift->masks[static_cast<size_t>(it - kept.begin())] >> j & 1) == 0;
         if (isSurvivor) ++it;
-        plain(base + r, applies && !isSurvivor);
+        plain(base + r, applies && (!isSurvivor || liftDrops));
         if (r == r1) break;
       }
     }
@@ -444,30 +546,20 @@ inline Jumped Jump(const ConvergenceSieve& sieve, const U128& a, size_t i) {
 // The survivors of one run, jumped, waiting to be walked together: one
 // walk at a time waits on each stride's table load and guesses wrong where
 // it ends, while a round of independent strides overlaps them. Room for a
-// whole run, so that adding one is a store, not a branch.
-struct StrideBatch {
-  explicit StrideBatch(size_t room = 0)
-      : n(room), v(room), steps(room), order(room), nextV(room), nextSteps(room),
-        nextOrder(room), slow(room), slowV(room), slowSteps(room) {}
-  size_t count = 0;
-  std::vector<U128> n, v;
-  std::vector<uint64_t> steps;
-  std::vector<uint32_t> order;  // index into n
-  std::vector<U128> nextV;
-  std::vector<uint64_t> nextSteps;
-  std::vector<uint32_t> nextOrder;
-  std::vector<uint32_t> slow;  // walks left to the careful walk, by index
-  std::vector<U128> slowV;
-  std::vector<uint64_t> slowSteps;
+// whole run, so that adding one is a store, not a branch; a walk is one
+// record, so that a round keeps its few arrays in registers.
+struct BatchWalk {
+  U128 v;
+  uint64_t steps;
+  uint32_t at;  // index into n
+};
 
-  // Kept only where `keep`: written either way, counted only then.
-  void Add(const U128& at, const U128& jumped, uint64_t stepsDone, bool keep) {
-    n[count] = at;
-    v[count] = jumped;
-    steps[count] = stepsDone;
-    order[count] = static_cast<uint32_t>(count);
-    count += keep ? 1 : 0;
-  }
+struct StrideBatch {
+  explicit StrideBatch(size_t room = 0) : n(room), walks(room), next(room), slow(room) {}
+  size_t count = 0;
+  std::vector<U128> n;
+  std::vector<BatchWalk> walks, next;
+  std::vector<BatchWalk> slow;  // walks left to the careful walk
 };
 
 // Takes, for every walk of the batch at once and round by round, the
@@ -492,52 +584,45 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   constexpr unsigned kRounds = 4;
   const uint64_t* pow3 = kPow3.data();
+  const U128* n = b.n.data();
+  BatchWalk* slowWalks = b.slow.data();
   size_t slow = 0;
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
-    size_t next = 0;
+    const BatchWalk* walks = b.walks.data();
+    BatchWalk* next = b.next.data();
+    size_t kept = 0;
     for (size_t j = 0; j < m; ++j) {
-      const U128 v = b.v[j];
-      const uint64_t steps = b.steps[j];
-      const uint32_t at = b.order[j];
-      const U128& n = b.n[at];
-      const WalkStride s = strides[Low64(v) & kMask];
+      const BatchWalk w = walks[j];
+      const WalkStride s = strides[Low64(w.v) & kMask];
       const unsigned c = s.end & 31;
-      const U128 a = v >> kK;
-      const bool plain = (High64(v) >> 36) == 0 && a < quiet && steps + kK + c <= limit;
+      const U128 a = w.v >> kK;
+      const uint64_t steps = w.steps + kK + c;
+      const bool plain = ((High64(w.v) >> 36) == 0) & (a < quiet) & (steps <= limit);
       const U128 low = a * s.minSlope;
-      const bool up = low >= n;
-      const bool fell = low + s.minRest < n;
-      b.slow[slow] = at;
-      b.slowV[slow] = v;
-      b.slowSteps[slow] = steps;
-      slow += (!plain || !(up || fell)) ? 1 : 0;
-      b.nextV[next] = a * pow3[c] + (s.end >> 5);
-      b.nextSteps[next] = steps + kK + c;
-      b.nextOrder[next] = at;
-      next += (plain && up) ? 1 : 0;
+      const U128& start = n[w.at];
+      const bool up = low >= start;
+      const bool fell = low + s.minRest < start;
+      slowWalks[slow] = w;
+      slow += (!plain | !(up | fell)) ? 1 : 0;
+      const U128 after = a * pow3[c] + (s.end >> 5);
+      // Loaded a whole round from now: by then it is in the first cache.
+      __builtin_prefetch(&strides[Low64(after) & kMask]);
+      next[kept] = {after, steps, w.at};
+      kept += (plain & up) ? 1 : 0;
     }
-    std::swap(b.v, b.nextV);
-    std::swap(b.steps, b.nextSteps);
-    std::swap(b.order, b.nextOrder);
-    m = next;
+    std::swap(b.walks, b.next);
+    m = kept;
   }
-  for (size_t j = 0; j < m; ++j) {
-    b.slow[slow] = b.order[j];
-    b.slowV[slow] = b.v[j];
-    b.slowSteps[slow] = b.steps[j];
-    ++slow;
-  }
+  for (size_t j = 0; j < m; ++j) slowWalks[slow++] = b.walks[j];
   // A handful a run: sorted in place by N's index.
   for (size_t i = 1; i < slow; ++i) {
-    for (size_t j = i; j > 0 && b.slow[j - 1] > b.slow[j]; --j) {
-      std::swap(b.slow[j - 1], b.slow[j]);
-      std::swap(b.slowV[j - 1], b.slowV[j]);
-      std::swap(b.slowSteps[j - 1], b.slowSteps[j]);
+    for (size_t j = i; j > 0 && slowWalks[j - 1].at > slowWalks[j].at; --j) {
+      std::swap(slowWalks[j - 1], slowWalks[j]);
     }
   }
   for (size_t i = 0; i < slow; ++i) {
-    Jumped j{b.slowV[i], b.slowSteps[i], 0};
-    follow(b.n[b.slow[i]], j);
+    Jumped j{slowWalks[i].v, slowWalks[i].steps, 0};
+    follow(n[slowWalks[i].at], j);
   }
 }
 
@@ -627,8 +712,13 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   }
   const unsigned threads = ThreadCount(options.threads);
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
+  const SieveLift* lift = nullptr;
+  if (sieve != nullptr && shortcuts.liftBits != 0) {
+    const SieveLift& l = GetSieveLift(sieve->bits, shortcuts.liftBits, threads);
+    if (l.longestSkippedGlide <= options.stepLimit) lift = &l;
+  }
   VerifyResult result;
-  result.sieveBits = sieve != nullptr ? sieve->bits : 0;
+  result.sieveBits = sieve != nullptr ? sieve->bits + (lift != nullptr ? lift->bits : 0) : 0;
   // 1 does not fall below itself: it is where every trajectory ends.
   result.highest = 1;
   result.highestAt = lo == 1 ? 1 : 0;
@@ -703,6 +793,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
         // mod 9 of its survivors' r are followed: bit r % 9.
         bool runMasked = false;
         unsigned followMask = 0;
+        // The lift: whether it names the run's N (it counts them then) and
+        // may drop them (once their values are below high), and which bit
+        // of a mask is the run's.
+        bool runLifted = false;
+        bool runLiftDrops = false;
+        unsigned liftBit = 0;
         ScanPiece(
             from, to, sieve,
             [&](const U128& a, const U128& first) {
@@ -715,6 +811,12 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               const bool on3 = from3 != 0 && first >= from3;
               const bool on9 = from9 != 0 && first >= from9;
               runMasked = (from3 == 0 || on3) && (from9 == 0 || on9);
+              runLifted = lift != nullptr && (a >> lift->bits) >= lift->aSafe;
+              runLiftDrops =
+                  runLifted && drops &&
+                  (DropCeiling(a >> lift->bits, lift->dropSlope) <= local.high || local.bigHigh != 0);
+              liftBit = runLifted ? static_cast<unsigned>(Low64(a) & ((uint64_t{1} << lift->bits) - 1)) : 0;
+              if (runLifted && !runLiftDrops) runMasked = false;
               if (runBatches && runMasked) {
                 const unsigned base = Mod9(a << sieve->bits);
                 followMask = 0;
@@ -725,21 +827,51 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               }
               return drops;
             },
-            [&](const U128& n, const U128& a, size_t i) {
+            [&](const U128& base, const U128& a, size_t i0, size_t i1) {
               if (runBatches && runMasked) {
-                const bool keep = (followMask >> (sieve->survivors[i] % 9) & 1) != 0;
-                local.followed += keep ? 1 : 0;
-                const Jumped j = Jump(*sieve, a, i);
-                local.batch.Add(n, j.v, j.steps, keep);
+                // The run's loop without a branch on any N: each is
+                // written to the batch and kept there (and counted) or
+                // overwritten.
+                const uint32_t* kept = sieve->survivors.data();
+                const uint64_t* jumps = sieve->jump.data();
+                const uint64_t* masks = runLifted ? lift->masks.data() : nullptr;
+                constexpr uint64_t kStrideMask = (uint64_t{1} << kWalkStrideBits) - 1;
+                StrideBatch& batch = local.batch;
+                U128* ns = batch.n.data();
+                BatchWalk* walks = batch.walks.data();
+                size_t count = batch.count;
+                const size_t before = count;
+                for (size_t i = i0; i < i1; ++i) {
+                  const uint32_t r = kept[i];
+                  uint64_t keep = followMask >> (r % 9);
+                  if (masks != nullptr) keep &= masks[i] >> liftBit;
+                  keep &= 1;
+                  const uint64_t e = jumps[i];
+                  const unsigned c = e & 63;
+                  const U128 v = a * kPow3[c] + (e >> 7);
+                  __builtin_prefetch(&strides[Low64(v) & kStrideMask]);
+                  ns[count] = base + r;
+                  walks[count] = {v, sieve->bits + c, static_cast<uint32_t>(count)};
+                  count += keep;
+                }
+                batch.count = count;
+                local.followed += count - before;
                 return;
               }
-              if (covered(n)) return;
-              ++local.followed;
-              Jumped j = runJumps ? Jump(*sieve, a, i) : Jumped{n, 0, n};
-              if (runBatches) {
-                local.batch.Add(n, j.v, j.steps, true);
-              } else {
-                follow(n, j);
+              for (size_t i = i0; i < i1; ++i) {
+                const U128 n = base + sieve->survivors[i];
+                if (covered(n)) continue;
+                const bool liftKeeps = !runLifted || (lift->masks[i] >> liftBit & 1) != 0;
+                if (!liftKeeps && runLiftDrops) continue;
+                if (liftKeeps) ++local.followed;
+                Jumped j = runJumps ? Jump(*sieve, a, i) : Jumped{n, 0, n};
+                if (runBatches) {
+                  const size_t count = local.batch.count++;
+                  local.batch.n[count] = n;
+                  local.batch.walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
+                } else {
+                  follow(n, j);
+                }
               }
             },
             [&](const U128& n, bool dropped) {
@@ -748,7 +880,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               if (!dropped) ++local.followed;
               Jumped j{n, 0, n};
               follow(n, j);
-            });
+            },
+            lift);
         FlushBatch(local.batch, local.quiet, limit, strides, follow);
       });
   result.followed = 0;
@@ -812,8 +945,11 @@ std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldO
                   [&](const U128& a, const U128&) {
                     return a < kJumpEnd && best >= sieve->longestSkippedGlide;
                   },
-                  [&](const U128& n, const U128& a, size_t i) {
-                    follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                  [&](const U128& base, const U128& a, size_t i0, size_t i1) {
+                    for (size_t i = i0; i < i1; ++i) {
+                      const U128 n = base + sieve->survivors[i];
+                      follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                    }
                   },
                   [&](const U128& n, bool) {
                     follow(n, Jumped{n, 0, n});
@@ -901,8 +1037,11 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
                   [&](const U128& a, const U128&) {
                     return a < kJumpEnd && a >= low && JumpCeiling(a, pow3k) <= best;
                   },
-                  [&](const U128& n, const U128& a, size_t i) {
-                    follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                  [&](const U128& base, const U128& a, size_t i0, size_t i1) {
+                    for (size_t i = i0; i < i1; ++i) {
+                      const U128 n = base + sieve->survivors[i];
+                      follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+                    }
                   },
                   [&](const U128& n, bool) {
                     follow(n, Jumped{n, 0, n});

@@ -44,10 +44,31 @@ inline constexpr unsigned kMaxConvergenceBits = 32;
 const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads = 0);
 ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads = 1);
 
+// The survivors of a 2^k sieve taken L levels further, as the 2^(k+L)
+// sieve would, without its table: bit j of masks[i] says whether
+// survivors[i] + j 2^k still has not fallen after k + L steps. The lifts
+// of a survivor are its N in one block of 2^(k+L), N >> k = 2^L a' + j, so
+// a block finds its own in the same pass over the 2^k table. aSafe,
+// longestSkippedGlide and dropSlope are ConvergenceSieve's for k + L, for
+// the residues that fall in the last L levels; aSafe bounds a'.
+struct SieveLift {
+  unsigned bits = 0;  // L
+  U128 aSafe = 1;
+  uint64_t longestSkippedGlide = 0;
+  uint64_t dropSlope = 1;
+  std::vector<uint64_t> masks;
+};
+
+inline constexpr unsigned kMaxLiftBits = 6;       // a mask in one word
+inline constexpr unsigned kMaxLiftedSieveBits = 34;  // every slope below 2^63
+const SieveLift& GetSieveLift(unsigned sieveBits, unsigned liftBits, unsigned threads = 0);
+SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsigned threads = 1);
+
 struct FieldShortcuts {
   unsigned sieveBits = 0;  // 0: no sieve
   bool jump = true;        // survivors start k steps on, from the table
   bool mod9 = true;        // check only: 3q+2 and 9q+4 go with a smaller N of the range
+  unsigned liftBits = 0;   // check only: the sieve's survivors lifted this many levels
 };
 
 // The sieve size the public searches pick for a range of `count` N.
@@ -138,14 +159,15 @@ inline Stop WalkBelow(const U128& n, U128& v, uint64_t& steps, U128& high, uint6
 // odd step and its halvings.
 inline constexpr unsigned kWalkStrideBits = 14;
 
-// 3^0 .. 3^32: every odd count a stride or a sieve of up to 2^32 can have.
-inline constexpr std::array<uint64_t, kMaxConvergenceBits + 1> kPow3 = [] {
-  std::array<uint64_t, kMaxConvergenceBits + 1> p{};
+// 3^0 .. 3^34: every odd count a stride, a sieve of up to 2^32 or a lifted
+// one of up to 2^34 can have.
+inline constexpr std::array<uint64_t, kMaxLiftedSieveBits + 1> kPow3 = [] {
+  std::array<uint64_t, kMaxLiftedSieveBits + 1> p{};
   p[0] = 1;
   for (size_t c = 1; c < p.size(); ++c) p[c] = 3 * p[c - 1];
   return p;
 }();
-static_assert(kWalkStrideBits <= kMaxConvergenceBits);
+static_assert(kWalkStrideBits <= kMaxConvergenceBits && kMaxConvergenceBits <= kMaxLiftedSieveBits);
 
 struct WalkStride {
   uint32_t end;       // T^K(R) << 5 | c
