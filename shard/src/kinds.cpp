@@ -338,6 +338,7 @@ void SearchVerify(ShardResult& r, const wide::WideOptions& options, uint64_t ste
   const wide::VerifyResult v = wide::VerifyPart(Big(r.whole.first), Big(r.whole.last),
                                                 Big(r.piece.first), Big(r.piece.last), field);
   r.stepLimit = stepLimit;
+  r.sieveBits = v.liftBits != 0 ? v.sieveBits : 0;
   r.followed = v.followed;
   r.highest = v.highest;
   r.highestAt = v.highestAt;
@@ -365,11 +366,14 @@ std::string UndecidedText(const ShardResult& r) {
 void WriteVerify(const ShardResult& r, std::string& body) {
   // Lines of the default limit read as they always did.
   if (r.stepLimit != wide::kDefaultStepLimit) body += " limit " + std::to_string(r.stepLimit);
+  if (r.sieveBits != 0) body += " sieve " + std::to_string(r.sieveBits);
   body += ' ' + VerifyAnswer(r) + UndecidedText(r);
 }
 
 bool ReadVerify(Cursor& cursor, ShardResult& r) {
   if (cursor.Take(" limit ") && !cursor.Number(r.stepLimit)) return false;
+  // Written only where not 0.
+  if (cursor.Take(" sieve ") && (!cursor.Number(r.sieveBits) || r.sieveBits == 0)) return false;
   if (!cursor.Take(" followed ") || !cursor.Number(r.followed) || !cursor.Take(" highest ")) {
     return false;
   }

@@ -68,7 +68,8 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
       first = &line;
       reference = r;
     } else if (r.kind != reference.kind || r.whole != reference.whole ||
-               r.count != reference.count || r.stepLimit != reference.stepLimit) {
+               r.count != reference.count || r.stepLimit != reference.stepLimit ||
+               r.sieveBits != reference.sieveBits) {
       outcome.error = line.where + ": part of another search (" + Describe(r) + ", not " +
                       Describe(reference) + " as at " + first->where + ")";
       return outcome;

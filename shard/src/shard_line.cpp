@@ -93,6 +93,9 @@ std::string Describe(const ShardResult& r) {
   if (r.kind == Kind::kVerify && r.stepLimit != wide::kDefaultStepLimit) {
     text += " with a step limit of " + std::to_string(r.stepLimit);
   }
+  if (r.kind == Kind::kVerify && r.sieveBits != 0) {
+    text += " counted with a 2^" + std::to_string(r.sieveBits) + " sieve";
+  }
   return text;
 }
 

@@ -673,6 +673,41 @@ TEST(ShardMerge, CheckLinesWrittenBeforeTheirSpansGrewStillMerge) {
   EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole));
 }
 
+// A check of 2^27 N lifts its 2^18 sieve by 6 levels: its lines say so,
+// merge to the unsplit check, and do not merge with lines that counted
+// with the sieve as it was before (no sieve field).
+TEST(ShardMerge, ACheckCountedWithALiftedSieveSaysSo) {
+  const Span whole{U128{1} << 40, (U128{1} << 40) + (U128{1} << 27) - 1};
+  const std::vector<SourceLine> lines = ShardLines(Kind::kVerify, whole, 3);
+  for (const SourceLine& line : lines) {
+    EXPECT_NE(line.text.find(" part "), std::string::npos);
+    EXPECT_NE(line.text.find(" sieve 24 followed "), std::string::npos) << line.text;
+    ShardResult back;
+    std::string error;
+    ASSERT_TRUE(ParseShard(line.text, back, error)) << error;
+    EXPECT_EQ(back.sieveBits, 24u);
+    EXPECT_EQ(FormatShard(back), line.text);
+  }
+  const MergeOutcome merged = Merge(lines);
+  ASSERT_TRUE(merged.ok) << merged.error;
+  EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole));
+
+  auto rewritten = [](const std::string& text, const std::string& from, const std::string& to) {
+    std::string body = text.substr(0, text.size() - std::string(" check 01234567").size());
+    body.replace(body.find(from), from.size(), to);
+    return WithCheck(body);
+  };
+  std::vector<SourceLine> mixed = lines;
+  mixed[1].text = rewritten(mixed[1].text, " sieve 24", "");
+  const MergeOutcome refused = Merge(mixed);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("part of another search"), std::string::npos) << refused.error;
+  EXPECT_NE(refused.error.find("counted with a 2^24 sieve"), std::string::npos) << refused.error;
+  ShardResult back;
+  std::string error;
+  EXPECT_FALSE(ParseShard(rewritten(lines[0].text, " sieve 24", " sieve 0"), back, error));
+}
+
 ShardResult LimitedPart(Span whole, uint64_t part, uint64_t count, uint64_t stepLimit) {
   return SearchShard(Kind::kVerify, whole, part, count, OneThread(), stepLimit);
 }

@@ -215,74 +215,83 @@ const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads) {
   return *slot;
 }
 
-namespace {
-
-// Takes survivor r mod 2^i (c odd steps, v = T^i(r)) on to level `last`,
-// setting in mask the bit of each lift that stands there, j being r's bits
-// from `base` up. The same tests as Lift, with slopes for 2^last.
-void LiftSurvivor(uint64_t r, unsigned c, uint64_t v, unsigned i, unsigned base, unsigned last,
-                  LiftBounds& bounds, uint64_t& mask) {
-  if (i == last) {
-    mask |= uint64_t{1} << (r >> base);
-    return;
-  }
-  const int64_t whole = int64_t{1} << last;
-  for (uint64_t high = 0; high < 2; ++high) {
-    const uint64_t r2 = r + (high << i);
-    uint64_t v2 = v + high * kPow3[c];
-    unsigned c2 = c;
-    if ((v2 & 1) != 0) {
-      v2 = (3 * v2 + 1) / 2;
-      ++c2;
-    } else {
-      v2 /= 2;
-    }
-    const unsigned level = i + 1;
-    // 3^c2 < 2^54 and the shift at most 5: below 2^59.
-    const int64_t slope = static_cast<int64_t>(kPow3[c2] << (last - level)) - whole;
-    const int64_t gap = static_cast<int64_t>(v2) - static_cast<int64_t>(r2);
-    if (slope < 0) {
-      if (gap >= 0 && U128{static_cast<uint64_t>(gap)} >=
-                          U128{bounds.aSafe} * static_cast<uint64_t>(-slope)) {
-        bounds.aSafe = static_cast<uint64_t>(gap / -slope) + 1;
-      }
-      bounds.longest = std::max<uint64_t>(bounds.longest, level + c2);
-      bounds.fallOdd = std::max(bounds.fallOdd, c2);
-      continue;
-    }
-    if (gap < 0 && U128{static_cast<uint64_t>(-gap)} >
-                       U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
-      bounds.aSafe = static_cast<uint64_t>((-gap + slope - 1) / slope);
-    }
-    LiftSurvivor(r2, c2, v2, level, base, last, bounds, mask);
-  }
-}
-
-}  // namespace
-
-// The levels past k are those of BuildConvergenceSieve with slopes for
-// 2^(k+L). Its own levels need no second look: a residue's values are the
-// same numbers whichever block size names them, and a' >= 1 means a >= 2^L
-// >= 1 there (its aSafe, checked by the caller, covers the rest). The
-// bounds kept are those of the residues that fall past level k only: the
-// others are the sieve's.
+// Whether a residue falls in the L levels past k depends only on c, its
+// odd steps among the first k, and y, T^k of it mod 2^L: at level k + i it
+// has c + c_i(y) odd steps, and falls at the first i with 3^(c + c_i) <
+// 2^(k+i). The lifts r + j 2^k of a survivor r have T^k = T^k(r) + j 3^c
+// (see BuildConvergenceSieve), and as j runs through 0 .. 2^L - 1 so does
+// y = T^k(r) + j 3^c mod 2^L, 3^c being odd: j = (y - T^k(r)) / 3^c mod
+// 2^L. So one table per c of the y that stand gives every mask.
+//
+// aSafe without a residue's own numbers: N = 2^i Q + s (s < 2^i, Q >=
+// a') falling at level i has N - T^i(N) = Q (2^i - 3^c) + s - T^i(s), and
+// T^i(s) = (3^c s + B) / 2^i with B at most 2^(i-c) (3^c - 2^c) (every odd
+// step as late as it can be), so s - T^i(s) > -(3^c - 2^c) / 2^c: the
+// fall holds for a' 2^c (2^i - 3^c) >= 3^c.
 SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsigned threads) {
   if (liftBits < 1 || liftBits > kMaxLiftBits || sieve.bits + liftBits > kMaxLiftedSieveBits) {
     throw std::invalid_argument("sieve lift out of range");
   }
-  const size_t size = sieve.survivors.size();
-  const unsigned count =
-      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
+  const unsigned k = sieve.bits;
+  const uint32_t ys = uint32_t{1} << liftBits;
   SieveLift lift;
   lift.bits = liftBits;
+  // For each c up to k: the y that stand, as a list.
+  std::vector<std::vector<uint8_t>> standing(k + 1);
+  unsigned fallOdd = 0;
+  U128 aSafe = 1;
+  for (unsigned c = 0; c <= k; ++c) {
+    // Only c with 3^c >= 2^k have survivors.
+    if (kPow3[c] < (uint64_t{1} << k)) continue;
+    for (uint32_t y = 0; y < ys; ++y) {
+      uint64_t v = y;
+      unsigned odd = c;
+      bool stands = true;
+      for (unsigned i = 1; i <= liftBits; ++i) {
+        if ((v & 1) != 0) {
+          v = (3 * v + 1) / 2;
+          ++odd;
+        } else {
+          v /= 2;
+        }
+        const unsigned level = k + i;
+        if (kPow3[odd] < (uint64_t{1} << level)) {
+          stands = false;
+          lift.longestSkippedGlide = std::max<uint64_t>(lift.longestSkippedGlide, level + odd);
+          fallOdd = std::max(fallOdd, odd);
+          const U128 room = U128{uint64_t{1} << odd} * ((uint64_t{1} << level) - kPow3[odd]);
+          aSafe = std::max(aSafe, (U128{kPow3[odd]} + room - 1) / room);
+          break;
+        }
+      }
+      if (stands) standing[c].push_back(static_cast<uint8_t>(y));
+    }
+  }
+  lift.aSafe = aSafe;
+  lift.dropSlope = kPow3[fallOdd] << (k + liftBits - fallOdd);
+  // 1 / 3^c mod 2^L by Newton's step (x = x (2 - 3^c x), each doubling
+  // the bits right), from x = 1, right mod 2 for any odd number.
+  std::vector<uint32_t> inverse(k + 1);
+  for (unsigned c = 0; c <= k; ++c) {
+    const uint64_t p = kPow3[c];
+    uint64_t x = 1;
+    for (int step = 0; step < 3; ++step) x *= 2 - p * x;
+    inverse[c] = static_cast<uint32_t>(x & (ys - 1));
+  }
+  const size_t size = sieve.survivors.size();
   lift.masks.assign(size, 0);
-  std::vector<LiftBounds> found(count);
-  const unsigned last = sieve.bits + liftBits;
+  const unsigned count =
+      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 16)));
   auto work = [&](unsigned t) {
     for (size_t i = size * t / count; i < size * (t + 1) / count; ++i) {
       const uint64_t e = sieve.jump[i];
-      LiftSurvivor(sieve.survivors[i], static_cast<unsigned>(e & 63), e >> 7, sieve.bits,
-                   sieve.bits, last, found[t], lift.masks[i]);
+      const unsigned c = e & 63;
+      const uint64_t tk = e >> 7;
+      uint64_t mask = 0;
+      for (const uint8_t y : standing[c]) {
+        mask |= uint64_t{1} << ((y - tk) * inverse[c] & (ys - 1));
+      }
+      lift.masks[i] = mask;
     }
   };
   if (count == 1) {
@@ -290,15 +299,6 @@ SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsig
   } else {
     OnWorkers(count, work);
   }
-  unsigned fallOdd = 0;
-  uint64_t aSafe = 1;
-  for (const LiftBounds& f : found) {
-    aSafe = std::max(aSafe, f.aSafe);
-    lift.longestSkippedGlide = std::max(lift.longestSkippedGlide, f.longest);
-    fallOdd = std::max(fallOdd, f.fallOdd);
-  }
-  lift.aSafe = aSafe;
-  lift.dropSlope = kPow3[fallOdd] << (last - fallOdd);
   return lift;
 }
 
@@ -310,6 +310,12 @@ const SieveLift& GetSieveLift(unsigned sieveBits, unsigned liftBits, unsigned th
   std::unique_ptr<SieveLift>& slot = built[{sieveBits, liftBits}];
   if (!slot) slot = std::make_unique<SieveLift>(BuildSieveLift(sieve, liftBits, threads));
   return *slot;
+}
+
+unsigned DefaultLiftBits(unsigned sieveBits) {
+  // About a third fewer N to follow for a few milliseconds (2^28: 28 MB,
+  // 40 ms on 15 threads); below 2^16 the scan's own cost is the larger.
+  return sieveBits >= 16 && sieveBits + kMaxLiftBits <= kMaxLiftedSieveBits ? kMaxLiftBits : 0;
 }
 
 unsigned DefaultSieveBits(const U128& count) {
@@ -719,6 +725,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   }
   VerifyResult result;
   result.sieveBits = sieve != nullptr ? sieve->bits + (lift != nullptr ? lift->bits : 0) : 0;
+  result.liftBits = lift != nullptr ? lift->bits : 0;
   // 1 does not fall below itself: it is where every trajectory ends.
   result.highest = 1;
   result.highestAt = lo == 1 ? 1 : 0;
@@ -1070,6 +1077,7 @@ VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& opti
   detail::FieldShortcuts shortcuts;
   const detail::U128 span = detail::FromBig(hi - lo);
   shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
   return detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), options, shortcuts);
 }
 
@@ -1082,6 +1090,7 @@ VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, 
   detail::FieldShortcuts shortcuts;
   const detail::U128 span = detail::FromBig(hi - lo);
   shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
   return detail::VerifyWith(detail::FromBig(from), detail::FromBig(to), options, shortcuts,
                             detail::FromBig(lo));
 }

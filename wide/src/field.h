@@ -71,8 +71,10 @@ struct FieldShortcuts {
   unsigned liftBits = 0;   // check only: the sieve's survivors lifted this many levels
 };
 
-// The sieve size the public searches pick for a range of `count` N.
+// The sieve size the public searches pick for a range of `count` N, and
+// the lift the check adds to it.
 unsigned DefaultSieveBits(const U128& count);
+unsigned DefaultLiftBits(unsigned sieveBits);
 
 // floor <= lo: where the 3q+2 and 9q+4 witnesses may lie (VerifyPart);
 // lo by default.

@@ -156,15 +156,18 @@ bool Covered(const BigInt& n, const BigInt& lo, bool mod9) {
                   (n % 9 == 4 && (8 * n - 5) / 9 >= least));
 }
 
-// The N the check follows with a 2^k sieve and the 3q+2 and 9q+4 rules.
-BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9) {
+// The N the check follows with a 2^k sieve (lifted by `lift` levels) and
+// the 3q+2 and 9q+4 rules.
+BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9,
+                     unsigned lift = 0) {
+  auto drops = [](const BigInt& n, unsigned bits) {
+    return bits != 0 && (n >> bits) >= 1 &&
+           FallsWithin(static_cast<uint64_t>(n & ((BigInt(1) << bits) - 1)), bits);
+  };
   BigInt count = 0;
   for (BigInt n = lo < 2 ? BigInt(2) : lo; n <= hi; ++n) {
     if (Covered(n, lo, mod9)) continue;
-    if (k != 0 && (n >> k) >= 1 &&
-        FallsWithin(static_cast<uint64_t>(n & ((BigInt(1) << k) - 1)), k)) {
-      continue;
-    }
+    if (drops(n, k) || (k != 0 && lift != 0 && drops(n, k + lift))) continue;
     ++count;
   }
   return count;
@@ -197,8 +200,9 @@ std::vector<Range> MakeRanges() {
 }
 
 const std::vector<FieldShortcuts> kVariants = {
-    {0, false, false}, {0, false, true}, {6, true, true},   {6, false, false},
-    {12, true, true},  {12, false, true}, {16, true, false},
+    {0, false, false},  {0, false, true},   {6, true, true},    {6, false, false},
+    {12, true, true},   {12, false, true},  {16, true, false},  {6, true, true, 6},
+    {10, false, true, 3}, {12, true, false, 6},
 };
 
 TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
@@ -210,7 +214,7 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
       for (const FieldShortcuts& s : kVariants) {
         SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " threads " << threads
                                         << " sieve " << s.sieveBits << " jump " << s.jump
-                                        << " mod9 " << s.mod9);
+                                        << " mod9 " << s.mod9 << " lift " << s.liftBits);
         if (r.lo >= 2) {
           EXPECT_EQ(detail::GlideRecordsWith(r.lo, r.hi, options, s), e.glide);
         }
@@ -220,7 +224,7 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
         EXPECT_EQ(v.highestAt, e.highestAt);
         EXPECT_TRUE(v.candidates.empty());
         if (r.hi - r.lo < 6000) {
-          EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9));
+          EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9, s.liftBits));
         }
       }
     }
@@ -258,7 +262,7 @@ TEST(FieldSearch, CheckPartsAddUpToTheWholeCheck) {
     for (const FieldShortcuts& s : kVariants) {
       SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " in " << starts.size()
                                       << " sieve " << s.sieveBits << " jump " << s.jump
-                                      << " mod9 " << s.mod9);
+                                      << " mod9 " << s.mod9 << " lift " << s.liftBits);
       BigInt followed = 0;
       BigInt highest = 1;
       for (size_t p = 0; p < starts.size(); ++p) {
@@ -280,7 +284,7 @@ TEST(FieldSearch, CheckPartsAddUpToTheWholeCheck) {
       }
       EXPECT_EQ(highest, e.highest);
       if (r.hi - r.lo < 6000) {
-        EXPECT_EQ(followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9));
+        EXPECT_EQ(followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9, s.liftBits));
       }
     }
   }
@@ -365,7 +369,7 @@ TEST(FieldSearch, CheckPast64BitsMatchesEveryN) {
           detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), FieldOptions{}, s);
       EXPECT_EQ(v.highest, highest);
       EXPECT_EQ(v.highestAt, highestAt);
-      EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9));
+      EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9, s.liftBits));
     }
     EXPECT_EQ(Verify(lo, hi).highest, highest);
   }
@@ -483,6 +487,55 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
   for (size_t i = 0; i < many.survivors.size(); i += 97) {
     EXPECT_FALSE(FallsWithin(many.survivors[i], 22)) << many.survivors[i];
   }
+}
+
+// A lift keeps the lifts of a survivor that the larger sieve keeps, and
+// its bounds hold for every N it drops: the fall within k + L steps, the
+// glide within longestSkippedGlide, and every value before the fall (and
+// every 3v+1) within 2 (a'+2) dropSlope.
+TEST(FieldSearch, SieveLiftKeepsExactlyTheLiftsThatDoNotFall) {
+  for (const auto& [k, lift] : {std::pair{6u, 6u}, {8u, 1u}, {12u, 4u}, {12u, 6u}}) {
+    SCOPED_TRACE(testing::Message() << "sieve " << k << " lift " << lift);
+    const detail::ConvergenceSieve sieve = detail::BuildConvergenceSieve(k, 2);
+    const detail::SieveLift l = detail::BuildSieveLift(sieve, lift, 3);
+    ASSERT_EQ(l.masks.size(), sieve.survivors.size());
+    EXPECT_EQ(l.aSafe, U128{1});
+    const unsigned top = k + lift;
+    uint64_t longest = 0;
+    for (size_t i = 0; i < sieve.survivors.size(); ++i) {
+      for (uint64_t j = 0; j < (uint64_t{1} << lift); ++j) {
+        const uint64_t r = sieve.survivors[i] + (j << k);
+        const bool stands = (l.masks[i] >> j & 1) != 0;
+        ASSERT_EQ(stands, !FallsWithin(r, top)) << r;
+        if (stands) continue;
+        for (const uint64_t a : {uint64_t{1}, uint64_t{2}, uint64_t{1000003}}) {
+          const U128 n = (U128{a} << top) + r;
+          U128 v = n;
+          U128 high = n;
+          uint64_t glide = 0;
+          while (v >= n) {
+            if ((static_cast<uint64_t>(v) & 1) != 0) {
+              v = 3 * v + 1;
+              high = std::max(high, v);
+            } else {
+              v >>= 1;
+            }
+            ++glide;
+          }
+          ASSERT_LE(glide, l.longestSkippedGlide) << r << " a " << a;
+          ASSERT_LE(high, 2 * (U128{a} + 2) * l.dropSlope) << r << " a " << a;
+          if (a == 1) longest = std::max(longest, glide);
+        }
+      }
+    }
+    EXPECT_EQ(longest, l.longestSkippedGlide);
+  }
+  detail::ConvergenceSieve past;
+  past.bits = 29;
+  EXPECT_THROW(detail::BuildSieveLift(past, 6), std::invalid_argument);
+  past.bits = 4;
+  EXPECT_THROW(detail::BuildSieveLift(past, 7), std::invalid_argument);
+  EXPECT_THROW(detail::BuildSieveLift(past, 0), std::invalid_argument);
 }
 
 // The check leaves out N the sieve drops only once a thread has met a

@@ -94,11 +94,15 @@ struct ShardResult {
   // below itself after being followed and 1 is not in it). stepLimit is
   // part of what is checked (written only when not the default); undecided
   // names the lowest N of piece not below themselves after it, at most
-  // kUndecidedNamed of the undecidedCount there are.
+  // kUndecidedNamed of the undecidedCount there are. sieveBits is the
+  // lifted sieve the count followed is for, written (and compared) only
+  // where the check lifted its sieve: lines without it count as lines did
+  // before the lift.
   wide::BigInt followed;
   wide::BigInt highest;
   wide::BigInt highestAt;
   uint64_t stepLimit = wide::kDefaultStepLimit;
+  uint64_t sieveBits = 0;
   std::vector<wide::BigInt> undecided;
   wide::BigInt undecidedCount;
   friend bool operator==(const ShardResult&, const ShardResult&) = default;

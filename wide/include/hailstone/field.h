@@ -47,7 +47,10 @@ struct VerifyResult {
   // candidatesKept of them; candidateCount counts them all.
   std::vector<BigInt> candidates;
   BigInt candidateCount;
-  unsigned sieveBits = 0;  // the 2^k residue sieve used (0: none)
+  // The 2^k residue sieve whose count followed is (0: none), its table's
+  // survivors lifted liftBits levels (k counts them; 0: not lifted).
+  unsigned sieveBits = 0;
+  unsigned liftBits = 0;
 };
 
 // Checks every N of lo..hi, 1 <= lo <= hi <= 2^128 - 1 (else
