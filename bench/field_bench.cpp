@@ -70,6 +70,9 @@ void BM_Check(benchmark::State& state) {
   const unsigned threads = state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
   const FieldShortcuts shortcuts{static_cast<unsigned>(state.range(3)), state.range(4) != 0,
                                  state.range(5) != 0, static_cast<unsigned>(state.range(6))};
+  // from1: the range as a part of a check from 1 (a shard of one), where
+  // the 3q+2 and 9q+4 witnesses below it are counted as checked.
+  const U128 floor = state.range(7) != 0 ? U128{1} : U128{0};
   // Built before the clock starts: its cost is its own line below.
   if (shortcuts.sieveBits != 0) detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
   if (shortcuts.liftBits != 0) {
@@ -80,7 +83,7 @@ void BM_Check(benchmark::State& state) {
       detail::VerifyWith(lo, lo + (U128{1} << 20), Threads(threads), shortcuts);
   if (small.highest != detail::ToBig(expected)) state.SkipWithError("highest value differs");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(threads), shortcuts));
+    benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(threads), shortcuts, floor));
   }
   SetRate(state, static_cast<double>(int64_t{1} << state.range(1)));
   state.counters["N/s/thread"] = benchmark::Counter(
@@ -89,30 +92,37 @@ void BM_Check(benchmark::State& state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Check)
-    ->ArgNames({"at", "size", "threads", "sieve", "jump", "mod9", "lift"})
-    // Near 2^40 and 2^66, one thread and all, with the default sieve.
-    ->Args({40, 32, 1, 28, 1, 1, 0})
-    ->Args({40, 35, 0, 28, 1, 1, 0})
-    ->Args({66, 32, 1, 28, 1, 1, 0})
-    ->Args({66, 35, 0, 28, 1, 1, 0})
-    // The 2^28 table lifted to 2^34, and 2^24 lifted to 2^30.
-    ->Args({40, 32, 1, 28, 1, 1, 6})
-    ->Args({40, 35, 0, 28, 1, 1, 6})
-    ->Args({66, 32, 1, 28, 1, 1, 6})
-    ->Args({66, 35, 0, 28, 1, 1, 6})
-    ->Args({66, 32, 1, 24, 1, 1, 6})
+    ->ArgNames({"at", "size", "threads", "sieve", "jump", "mod9", "lift", "from1"})
+    // Near 2^40 and 2^66, one thread and all, with the default sieve (the
+    // 2^28 table lifted to 2^34), then without the lift.
+    ->Args({40, 32, 1, 28, 1, 1, 6, 0})
+    ->Args({40, 35, 0, 28, 1, 1, 6, 0})
+    ->Args({66, 32, 1, 28, 1, 1, 6, 0})
+    ->Args({66, 35, 0, 28, 1, 1, 6, 0})
+    ->Args({40, 32, 1, 28, 1, 1, 0, 0})
+    ->Args({40, 35, 0, 28, 1, 1, 0, 0})
+    ->Args({66, 32, 1, 28, 1, 1, 0, 0})
+    ->Args({66, 35, 0, 28, 1, 1, 0, 0})
+    // As parts of a check from 1 (a shard of one), lifted and not.
+    ->Args({40, 32, 1, 28, 1, 1, 6, 1})
+    ->Args({66, 32, 1, 28, 1, 1, 6, 1})
+    ->Args({40, 35, 0, 28, 1, 1, 6, 1})
+    ->Args({66, 35, 0, 28, 1, 1, 6, 1})
+    ->Args({66, 32, 1, 28, 1, 1, 0, 1})
+    // 2^24 lifted to 2^30.
+    ->Args({66, 32, 1, 24, 1, 1, 6, 0})
     // The same with a sieve that stays in the shared cache.
-    ->Args({66, 35, 0, 24, 1, 1, 0})
-    ->Args({66, 32, 1, 24, 1, 1, 0})
+    ->Args({66, 35, 0, 24, 1, 1, 0, 0})
+    ->Args({66, 32, 1, 24, 1, 1, 0, 0})
     // What each shortcut buys, one thread near 2^66.
-    ->Args({66, 28, 1, 0, 0, 0, 0})
-    ->Args({66, 30, 1, 16, 1, 1, 0})
-    ->Args({66, 30, 1, 20, 1, 1, 0})
-    ->Args({66, 30, 1, 24, 1, 1, 0})
-    ->Args({66, 30, 1, 24, 0, 1, 0})
-    ->Args({66, 31, 1, 28, 0, 1, 0})
+    ->Args({66, 28, 1, 0, 0, 0, 0, 0})
+    ->Args({66, 30, 1, 16, 1, 1, 0, 0})
+    ->Args({66, 30, 1, 20, 1, 1, 0, 0})
+    ->Args({66, 30, 1, 24, 1, 1, 0, 0})
+    ->Args({66, 30, 1, 24, 0, 1, 0, 0})
+    ->Args({66, 31, 1, 28, 0, 1, 0, 0})
     // From 2^40 the 9q+4 and 3q+2 rules have their smaller N in range.
-    ->Args({40, 32, 1, 28, 1, 0, 0})
+    ->Args({40, 32, 1, 28, 1, 0, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -123,6 +133,13 @@ void BM_SieveBuild(benchmark::State& state) {
 // 2^25: the sieve of a check of 1..2*10^10, which each of its parts in a
 // process of its own builds again.
 BENCHMARK(BM_SieveBuild)->Arg(20)->Arg(24)->Arg(25)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SieveLiftBuild(benchmark::State& state) {
+  const detail::ConvergenceSieve& sieve =
+      detail::GetConvergenceSieve(static_cast<unsigned>(state.range(0)), AllThreads());
+  for (auto _ : state) benchmark::DoNotOptimize(detail::BuildSieveLift(sieve, 6, AllThreads()));
+}
+BENCHMARK(BM_SieveLiftBuild)->Arg(20)->Arg(24)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // args: start (0: from 1, else 2^start), log2 size, threads (0: all),
 // sieve bits, jump.
