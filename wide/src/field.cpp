@@ -21,6 +21,9 @@ StepLimitReached::StepLimitReached(uint64_t n, uint64_t limit)
 
 namespace detail {
 
+// The scan's runs: at most 2^12 N, inside one sieve block.
+constexpr unsigned kRunBits = 12;
+
 U128 FromBig(const BigInt& v) {
   const BigInt mask = (BigInt(1) << 64) - 1;
   return (U128{static_cast<uint64_t>((v >> 64) & mask)} << 64) |
@@ -202,6 +205,15 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
       sieve.jump.push_back(l.v << 7 | uint64_t{l.c >> 6} << 6 | (l.c & 63));
     }
     std::vector<Lifted>().swap(segment);
+  }
+  if (bits >= kRunBits) {
+    sieve.runStarts.resize((size_t{1} << (bits - kRunBits)) + 1);
+    size_t at = 0;
+    for (size_t j = 0; j < sieve.runStarts.size(); ++j) {
+      const uint64_t from = uint64_t{j} << kRunBits;
+      while (at < sieve.survivors.size() && sieve.survivors[at] < from) ++at;
+      sieve.runStarts[j] = static_cast<uint32_t>(at);
+    }
   }
   return sieve;
 }
@@ -464,8 +476,6 @@ unsigned PieceBits(const U128& lo, const U128& hi, unsigned threads, unsigned le
   return static_cast<unsigned>(std::max(bits, width - static_cast<int>(most)));
 }
 
-constexpr unsigned kRunBits = 12;
-
 // Walks from..to (one piece) in runs of at most 2^12 N inside one sieve
 // block. For each run, fast(a, first) says whether the sieve may drop its
 // residues: then survivors(base, a, i0, i1) sees only the survivors, the
@@ -498,7 +508,12 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
     const bool applies = a >= sieve->aSafe;
     if (applies && fast(a, first)) {
       const auto i0 = static_cast<size_t>(it - kept.begin());
-      while (it != kept.end() && *it <= r1) ++it;
+      const uint64_t next = uint64_t{r1} + 1;
+      if (next % (uint64_t{1} << kRunBits) == 0 && !sieve->runStarts.empty()) {
+        it = kept.begin() + sieve->runStarts[next >> kRunBits];
+      } else {
+        while (it != kept.end() && *it <= r1) ++it;
+      }
       survivors(base, a, i0, static_cast<size_t>(it - kept.begin()));
     } else {
       const bool lifted = applies && lift != nullptr && (a >> lift->bits) >= lift->aSafe;

@@ -28,6 +28,10 @@ struct ConvergenceSieve {
   std::vector<uint32_t> survivors;  // ascending
   // For each survivor: T^k(r) << 7 | (last of the k steps odd) << 6 | c.
   std::vector<uint64_t> jump;
+  // runStarts[j]: the first survivor at or past j 2^12 (bits >= 12), so
+  // that a scan of 2^12 N finds where its survivors end without reading
+  // them twice.
+  std::vector<uint32_t> runStarts;
   // Longest glide of a residue that falls within its first k steps.
   uint64_t longestSkippedGlide = 0;
   // 3^f 2^(k-f), f the most odd steps of a residue that falls within k:

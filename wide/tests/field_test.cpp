@@ -538,6 +538,70 @@ TEST(FieldSearch, SieveLiftKeepsExactlyTheLiftsThatDoNotFall) {
   EXPECT_THROW(detail::BuildSieveLift(past, 0), std::invalid_argument);
 }
 
+// Over millions of N, where the check runs its survivors in batches, it
+// follows exactly the N no rule leaves out: every survivor of every run,
+// with runs that start part way and end at a block's end, counted against
+// the rules applied N by N, and the highest value against every N walked.
+TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
+  struct Case {
+    uint64_t lo;
+    uint64_t size;
+  };
+  const Case cases[] = {{(uint64_t{1} << 40) + 12345, uint64_t{1} << 22},
+                        {(uint64_t{1} << 33) - 777, 3000000},
+                        {UINT64_MAX - 2500000, 2500001}};
+  for (const Case& c : cases) {
+    const uint64_t hi = c.lo + (c.size - 1);
+    U128 highest = 0;
+    uint64_t highestAt = 0;
+    for (uint64_t n = c.lo;; ++n) {
+      U128 v = n;
+      U128 high = n;
+      while (v >= n) {
+        if ((static_cast<uint64_t>(v) & 1) != 0) {
+          v = 3 * v + 1;
+          if (v > high) high = v;
+        } else {
+          v >>= 1;
+        }
+      }
+      if (high > highest) {
+        highest = high;
+        highestAt = n;
+      }
+      if (n == hi) break;
+    }
+    for (const FieldShortcuts& s : {FieldShortcuts{12, true, true, 6}, FieldShortcuts{16, true, false},
+                                    FieldShortcuts{16, true, true, 6}, FieldShortcuts{10, true, true, 4}}) {
+      const unsigned top = s.sieveBits + s.liftBits;
+      std::vector<bool> falls(size_t{1} << top);
+      for (uint64_t r = 0; r < falls.size(); ++r) falls[r] = FallsWithin(r, top);
+      std::vector<bool> fallsTable(size_t{1} << s.sieveBits);
+      for (uint64_t r = 0; r < fallsTable.size(); ++r) fallsTable[r] = FallsWithin(r, s.sieveBits);
+      uint64_t expected = 0;
+      for (uint64_t n = c.lo;; ++n) {
+        const bool covered =
+            s.mod9 && ((n % 3 == 2 && (2 * U128{n} - 1) / 3 >= c.lo) ||
+                       (n % 9 == 4 && (8 * U128{n} - 5) / 9 >= c.lo));
+        const bool dropped = fallsTable[n & ((uint64_t{1} << s.sieveBits) - 1)] ||
+                             (s.liftBits != 0 && falls[n & ((uint64_t{1} << top) - 1)]);
+        if (!covered && !dropped) ++expected;
+        if (n == hi) break;
+      }
+      for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << c.lo << " sieve " << s.sieveBits << " lift " << s.liftBits
+                                        << " mod9 " << s.mod9 << " threads " << threads);
+        FieldOptions options;
+        options.threads = threads;
+        const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
+        EXPECT_EQ(v.followed, expected);
+        EXPECT_EQ(v.highest, detail::ToBig(highest));
+        EXPECT_EQ(v.highestAt, highestAt);
+      }
+    }
+  }
+}
+
 // The check leaves out N the sieve drops only once a thread has met a
 // value as high as any of theirs can be before they fall (2 (a+2)
 // dropSlope), and jumps survivors over their first k steps only once it
