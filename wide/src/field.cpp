@@ -626,8 +626,6 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
       slowWalks[slow] = w;
       slow += (!plain | !(up | fell)) ? 1 : 0;
       const U128 after = a * pow3[c] + (s.end >> 5);
-      // Loaded a whole round from now: by then it is in the first cache.
-      __builtin_prefetch(&strides[Low64(after) & kMask]);
       next[kept] = {after, steps, w.at};
       kept += (plain & up) ? 1 : 0;
     }
@@ -857,7 +855,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
                 const uint32_t* kept = sieve->survivors.data();
                 const uint64_t* jumps = sieve->jump.data();
                 const uint64_t* masks = runLifted ? lift->masks.data() : nullptr;
-                constexpr uint64_t kStrideMask = (uint64_t{1} << kWalkStrideBits) - 1;
                 StrideBatch& batch = local.batch;
                 U128* ns = batch.n.data();
                 BatchWalk* walks = batch.walks.data();
@@ -871,7 +868,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
                   const uint64_t e = jumps[i];
                   const unsigned c = e & 63;
                   const U128 v = a * kPow3[c] + (e >> 7);
-                  __builtin_prefetch(&strides[Low64(v) & kStrideMask]);
                   ns[count] = base + r;
                   walks[count] = {v, sieve->bits + c, static_cast<uint32_t>(count)};
                   count += keep;
