@@ -56,7 +56,7 @@ struct Lifted {
 
 // The residues of one level, in order, as consecutive segments (one from
 // each worker of the level before).
-using Level = std::vector<std::vector<Lifted>>;
+using Level = std::vector<TableVector<Lifted>>;
 
 struct LiftBounds {
   uint64_t aSafe = 1;
@@ -68,11 +68,11 @@ struct LiftBounds {
 // `high` << (i - 1) and steps each on once, appending those still up to
 // out. See BuildConvergenceSieve.
 void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i,
-          unsigned bits, LiftBounds& bounds, std::vector<Lifted>& out) {
+          unsigned bits, LiftBounds& bounds, TableVector<Lifted>& out) {
   const int64_t whole = int64_t{1} << bits;
   const uint32_t lift = high << (i - 1);
   size_t at = 0;
-  for (const std::vector<Lifted>& segment : level) {
+  for (const TableVector<Lifted>& segment : level) {
     const size_t from = std::max(first, at);
     const size_t to = std::min(last, at + segment.size());
     for (size_t j = from; j < to; ++j) {
@@ -171,7 +171,7 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
       const size_t first = size * t / count;
       const size_t last = size * (t + 1) / count;
       for (uint32_t high = 0; high < 2; ++high) {
-        std::vector<Lifted>& out = next[high * count + t];
+        TableVector<Lifted>& out = next[high * count + t];
         out.reserve(last - first);
         Lift(level, first, last, high, i, bits, found[t], out);
       }
@@ -188,7 +188,7 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
     }
     level.swap(next);
     size = 0;
-    for (const std::vector<Lifted>& segment : level) size += segment.size();
+    for (const TableVector<Lifted>& segment : level) size += segment.size();
   }
   ConvergenceSieve sieve;
   sieve.bits = bits;
@@ -199,12 +199,12 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
   sieve.jump.reserve(size);
   // Each segment let go once copied, to keep the peak near the table's
   // size plus the last level's (about 90 MB at 2^28).
-  for (std::vector<Lifted>& segment : level) {
+  for (TableVector<Lifted>& segment : level) {
     for (const Lifted& l : segment) {
       sieve.survivors.push_back(l.r);
       sieve.jump.push_back(l.v << 7 | uint64_t{l.c >> 6} << 6 | (l.c & 63));
     }
-    std::vector<Lifted>().swap(segment);
+    TableVector<Lifted>().swap(segment);
   }
   if (bits >= kRunBits) {
     sieve.runStarts.resize((size_t{1} << (bits - kRunBits)) + 1);
@@ -494,7 +494,7 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
   const unsigned bits = sieve->bits;
   const unsigned runBits = std::min(bits, kRunBits);
   const uint64_t blockMask = (uint64_t{1} << bits) - 1;
-  const std::vector<uint32_t>& kept = sieve->survivors;
+  const TableVector<uint32_t>& kept = sieve->survivors;
   auto it = kept.end();
   for (U128 first = from;;) {
     const U128 runEnd = std::min(to, first | ((U128{1} << runBits) - 1));

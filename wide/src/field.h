@@ -4,13 +4,60 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "hailstone/field.h"
 #include "trajectory.h"
 
 namespace hailstone::wide::detail {
+
+// The sieve's tables run to tens of MB, made anew by every process (each
+// part of a sharded check): in 4 KB pages the faults of their first touch
+// cost more than the build's own work, so large ones ask Linux for 2 MB
+// pages. Elsewhere, and below 1 MB, plain new.
+template <class T>
+struct HugePageAllocator {
+  using value_type = T;
+  static constexpr size_t kHuge = size_t{2} << 20;
+  HugePageAllocator() = default;
+  template <class U>
+  HugePageAllocator(const HugePageAllocator<U>&) {}
+  static bool Large(size_t n) { return n * sizeof(T) >= (size_t{1} << 20); }
+  T* allocate(size_t n) {
+#if defined(__linux__)
+    if (Large(n)) {
+      const size_t bytes = (n * sizeof(T) + kHuge - 1) / kHuge * kHuge;
+      void* p = std::aligned_alloc(kHuge, bytes);
+      if (p == nullptr) throw std::bad_alloc();
+      madvise(p, bytes, MADV_HUGEPAGE);  // a hint: 4 KB pages if refused
+      return static_cast<T*>(p);
+    }
+#endif
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+#if defined(__linux__)
+    if (Large(n)) {
+      std::free(p);
+      return;
+    }
+#endif
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
+
+template <class T>
+using TableVector = std::vector<T, HugePageAllocator<T>>;
 
 // Residues r mod 2^k, with T as in trajectory.h and N = 2^k a + r: while
 // i <= k, T^i(N) = 3^c(i) 2^(k-i) a + T^i(r). Against N = 2^k a + r the
@@ -25,13 +72,13 @@ namespace hailstone::wide::detail {
 struct ConvergenceSieve {
   unsigned bits = 0;
   U128 aSafe = 1;
-  std::vector<uint32_t> survivors;  // ascending
+  TableVector<uint32_t> survivors;  // ascending
   // For each survivor: T^k(r) << 7 | (last of the k steps odd) << 6 | c.
-  std::vector<uint64_t> jump;
+  TableVector<uint64_t> jump;
   // runStarts[j]: the first survivor at or past j 2^12 (bits >= 12), so
   // that a scan of 2^12 N finds where its survivors end without reading
   // them twice.
-  std::vector<uint32_t> runStarts;
+  TableVector<uint32_t> runStarts;
   // Longest glide of a residue that falls within its first k steps.
   uint64_t longestSkippedGlide = 0;
   // 3^f 2^(k-f), f the most odd steps of a residue that falls within k:
@@ -60,7 +107,7 @@ struct SieveLift {
   U128 aSafe = 1;
   uint64_t longestSkippedGlide = 0;
   uint64_t dropSlope = 1;
-  std::vector<uint64_t> masks;
+  TableVector<uint64_t> masks;
 };
 
 inline constexpr unsigned kMaxLiftBits = 6;       // a mask in one word

@@ -464,7 +464,7 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
       const BigInt n = (BigInt(static_cast<uint64_t>(sieve.aSafe)) << k) + r;
       longest = std::max<uint64_t>(longest, Follow(n).glide);
     }
-    EXPECT_EQ(sieve.survivors, kept) << k;
+    EXPECT_EQ(std::vector<uint32_t>(sieve.survivors.begin(), sieve.survivors.end()), kept) << k;
     EXPECT_EQ(sieve.longestSkippedGlide, longest) << k;
     EXPECT_GE(sieve.aSafe, U128{1});
     for (size_t i = 0; i < kept.size(); ++i) {
