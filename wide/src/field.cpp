@@ -154,7 +154,7 @@ const std::vector<WalkStride>& GetWalkStrides() {
 // (s < 2^i), T^i(N) - N = a slope + T^i(s) - s - q (2^i - 3^c); where
 // slope < 0 the gap is largest at q = 0 and where slope > 0 it is most
 // negative there, so the residues s < 2^i of level i decide it.
-ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
+ConvergenceSieve BuildSieveByLevels(unsigned bits, unsigned threads) {
   if (bits < 1 || bits > kMaxConvergenceBits)
     throw std::invalid_argument("sieve size out of range");
   const unsigned most = ThreadCount(threads);
@@ -206,16 +206,93 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
     }
     TableVector<Lifted>().swap(segment);
   }
-  if (bits >= kRunBits) {
-    sieve.runStarts.resize((size_t{1} << (bits - kRunBits)) + 1);
-    size_t at = 0;
-    for (size_t j = 0; j < sieve.runStarts.size(); ++j) {
-      const uint64_t from = uint64_t{j} << kRunBits;
-      while (at < sieve.survivors.size() && sieve.survivors[at] < from) ++at;
-      sieve.runStarts[j] = static_cast<uint32_t>(at);
-    }
-  }
   return sieve;
+}
+
+namespace {
+
+void SetRunStarts(ConvergenceSieve& sieve) {
+  if (sieve.bits < kRunBits) return;
+  sieve.runStarts.resize((size_t{1} << (sieve.bits - kRunBits)) + 1);
+  size_t at = 0;
+  for (size_t j = 0; j < sieve.runStarts.size(); ++j) {
+    const uint64_t from = uint64_t{j} << kRunBits;
+    while (at < sieve.survivors.size() && sieve.survivors[at] < from) ++at;
+    sieve.runStarts[j] = static_cast<uint32_t>(at);
+  }
+}
+
+// Past 2^22 the levels' own traffic (two levels of 16-byte residues in
+// memory at once, each written whole) costs more than their steps: the
+// table is the 2^(k-6) one lifted 6 levels instead (see BuildSieveLift),
+// each lift that stands stepped its last 6 steps once, written straight
+// to its place. The lifts r + j 2^(k-6) of one j come in the order of r,
+// and all of j before those of j + 1, so the table stays ascending. Its
+// bounds are the smaller table's and the lift's: a residue falls in the
+// first k-6 levels or in the last 6.
+ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, unsigned threads) {
+  const unsigned k0 = base.bits;
+  const unsigned spread = 1u << lift.bits;
+  const size_t size = base.survivors.size();
+  ConvergenceSieve sieve;
+  sieve.bits = k0 + lift.bits;
+  // a >= ceil(base.aSafe / 2^L) puts N >> k0 at or past base.aSafe.
+  sieve.aSafe = std::max(lift.aSafe, (base.aSafe + spread - 1) >> lift.bits);
+  sieve.longestSkippedGlide = std::max(base.longestSkippedGlide, lift.longestSkippedGlide);
+  // 3^f 2^(k-f) grows with f: the larger of the two is the most odd steps'.
+  sieve.dropSlope = std::max(base.dropSlope << lift.bits, lift.dropSlope);
+  std::vector<size_t> first(spread + 1, 0);
+  auto count = [&](unsigned j) {
+    size_t n = 0;
+    for (const uint64_t mask : lift.masks) n += (mask >> j) & 1;
+    first[j + 1] = n;
+  };
+  auto each = [&](auto&& body) {
+    if (ThreadCount(threads) == 1) {
+      for (unsigned j = 0; j < spread; ++j) body(j);
+    } else {
+      OnWorkers(spread, body);
+    }
+  };
+  each(count);
+  for (unsigned j = 0; j < spread; ++j) first[j + 1] += first[j];
+  sieve.survivors.resize(first[spread]);
+  sieve.jump.resize(first[spread]);
+  auto work = [&](unsigned j) {
+    size_t at = first[j];
+    for (size_t i = 0; i < size; ++i) {
+      if ((lift.masks[i] >> j & 1) == 0) continue;
+      const uint64_t e = base.jump[i];
+      unsigned c = e & 63;
+      uint64_t v = (e >> 7) + j * kPow3[c];
+      uint64_t odd = 0;
+      for (unsigned step = 0; step < lift.bits; ++step) {
+        odd = v & 1;
+        v = odd != 0 ? (3 * v + 1) / 2 : v / 2;
+        c += static_cast<unsigned>(odd);
+      }
+      sieve.survivors[at] = base.survivors[i] + (uint32_t{j} << k0);
+      sieve.jump[at] = v << 7 | odd << 6 | c;
+      ++at;
+    }
+  };
+  each(work);
+  SetRunStarts(sieve);
+  return sieve;
+}
+
+}  // namespace
+
+ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
+  if (bits < 1 || bits > kMaxConvergenceBits)
+    throw std::invalid_argument("sieve size out of range");
+  if (bits <= kLevelBuildBits) {
+    ConvergenceSieve sieve = BuildSieveByLevels(bits, threads);
+    SetRunStarts(sieve);
+    return sieve;
+  }
+  const ConvergenceSieve base = BuildConvergenceSieve(bits - kMaxLiftBits, threads);
+  return Compose(base, BuildSieveLift(base, kMaxLiftBits, threads), threads);
 }
 
 const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads) {
@@ -290,20 +367,23 @@ SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsig
     for (int step = 0; step < 3; ++step) x *= 2 - p * x;
     inverse[c] = static_cast<uint32_t>(x & (ys - 1));
   }
+  // So a mask depends only on c and T^k(r) mod 2^L: one for each pair.
+  std::vector<uint64_t> byPair((k + 1) << liftBits, 0);
+  for (unsigned c = 0; c <= k; ++c) {
+    for (uint32_t t = 0; t < ys; ++t) {
+      uint64_t mask = 0;
+      for (const uint8_t y : standing[c]) mask |= uint64_t{1} << ((y - t) * inverse[c] & (ys - 1));
+      byPair[c << liftBits | t] = mask;
+    }
+  }
   const size_t size = sieve.survivors.size();
-  lift.masks.assign(size, 0);
+  lift.masks.resize(size);
   const unsigned count =
       static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 16)));
   auto work = [&](unsigned t) {
     for (size_t i = size * t / count; i < size * (t + 1) / count; ++i) {
       const uint64_t e = sieve.jump[i];
-      const unsigned c = e & 63;
-      const uint64_t tk = e >> 7;
-      uint64_t mask = 0;
-      for (const uint8_t y : standing[c]) {
-        mask |= uint64_t{1} << ((y - tk) * inverse[c] & (ys - 1));
-      }
-      lift.masks[i] = mask;
+      lift.masks[i] = byPair[(e & 63) << liftBits | (e >> 7 & (ys - 1))];
     }
   };
   if (count == 1) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -43,7 +44,7 @@ struct HugePageAllocator {
 #endif
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
-  void deallocate(T* p, size_t n) {
+  void deallocate(T* p, [[maybe_unused]] size_t n) {
 #if defined(__linux__)
     if (Large(n)) {
       std::free(p);
@@ -51,6 +52,16 @@ struct HugePageAllocator {
     }
 #endif
     ::operator delete(p);
+  }
+  // resize leaves new elements of plain types unset: the threads that
+  // fill a table touch its pages first, not one thread writing zeros.
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
   }
   template <class U>
   bool operator==(const HugePageAllocator<U>&) const { return true; }
@@ -91,9 +102,14 @@ struct ConvergenceSieve {
 };
 
 inline constexpr unsigned kMaxConvergenceBits = 32;
+// Larger tables are made from the one 6 levels smaller (see field.cpp).
+inline constexpr unsigned kLevelBuildBits = 22;
 // Built once per size, on `threads` threads, and kept.
 const ConvergenceSieve& GetConvergenceSieve(unsigned bits, unsigned threads = 0);
 ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads = 1);
+// Level by level at any size, without its runStarts: what tests compare
+// the larger tables with.
+ConvergenceSieve BuildSieveByLevels(unsigned bits, unsigned threads = 1);
 
 // The survivors of a 2^k sieve taken L levels further, as the 2^(k+L)
 // sieve would, without its table: bit j of masks[i] says whether

@@ -473,11 +473,33 @@ TEST(FieldSearch, SieveKeepsExactlyTheResiduesThatDoNotFall) {
       EXPECT_EQ(sieve.jump[i] & 63, e.odd);
     }
   }
+  // Past 2^22 a table is the one 6 levels smaller lifted: the same table
+  // and bounds as level by level, on one thread and on several.
+  for (unsigned k : {23u, 25u}) {
+    const detail::ConvergenceSieve levels = detail::BuildSieveByLevels(k, 4);
+    for (unsigned threads : {1u, 5u}) {
+      const detail::ConvergenceSieve composed = detail::BuildConvergenceSieve(k, threads);
+      SCOPED_TRACE(testing::Message() << "sieve " << k << " threads " << threads);
+      EXPECT_TRUE(std::equal(composed.survivors.begin(), composed.survivors.end(),
+                             levels.survivors.begin(), levels.survivors.end()));
+      EXPECT_TRUE(std::equal(composed.jump.begin(), composed.jump.end(), levels.jump.begin(),
+                             levels.jump.end()));
+      EXPECT_EQ(composed.aSafe, levels.aSafe);
+      EXPECT_EQ(composed.longestSkippedGlide, levels.longestSkippedGlide);
+      EXPECT_EQ(composed.dropSlope, levels.dropSlope);
+      ASSERT_EQ(composed.runStarts.size(), (size_t{1} << (k - 12)) + 1);
+      for (size_t j = 0; j + 1 < composed.runStarts.size(); j += 37) {
+        const uint32_t at = composed.runStarts[j];
+        EXPECT_TRUE(at == composed.survivors.size() || composed.survivors[at] >= (j << 12));
+        EXPECT_TRUE(at == 0 || composed.survivors[at - 1] < (j << 12));
+      }
+    }
+  }
   // Large enough to be built in segments on several threads, which must
   // join in order: against one thread, and the count the per-residue rule
   // gives.
-  const detail::ConvergenceSieve one = detail::BuildConvergenceSieve(22, 1);
-  const detail::ConvergenceSieve many = detail::BuildConvergenceSieve(22, 4);
+  const detail::ConvergenceSieve one = detail::BuildSieveByLevels(22, 1);
+  const detail::ConvergenceSieve many = detail::BuildSieveByLevels(22, 4);
   EXPECT_EQ(many.survivors, one.survivors);
   EXPECT_EQ(many.jump, one.jump);
   EXPECT_EQ(many.aSafe, one.aSafe);
