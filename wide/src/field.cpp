@@ -211,14 +211,28 @@ ConvergenceSieve BuildSieveByLevels(unsigned bits, unsigned threads) {
 
 namespace {
 
-void SetRunStarts(ConvergenceSieve& sieve) {
+void SetRunStarts(ConvergenceSieve& sieve, unsigned threads) {
   if (sieve.bits < kRunBits) return;
-  sieve.runStarts.resize((size_t{1} << (sieve.bits - kRunBits)) + 1);
-  size_t at = 0;
-  for (size_t j = 0; j < sieve.runStarts.size(); ++j) {
-    const uint64_t from = uint64_t{j} << kRunBits;
-    while (at < sieve.survivors.size() && sieve.survivors[at] < from) ++at;
-    sieve.runStarts[j] = static_cast<uint32_t>(at);
+  const size_t size = (size_t{1} << (sieve.bits - kRunBits)) + 1;
+  sieve.runStarts.resize(size);
+  const unsigned count =
+      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
+  auto work = [&](unsigned t) {
+    const size_t from = size * t / count;
+    const size_t to = size * (t + 1) / count;
+    auto at = std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(),
+                               uint64_t{from} << kRunBits,
+                               [](uint32_t r, uint64_t bound) { return r < bound; });
+    for (size_t j = from; j < to; ++j) {
+      const uint64_t bound = uint64_t{j} << kRunBits;
+      while (at != sieve.survivors.end() && *at < bound) ++at;
+      sieve.runStarts[j] = static_cast<uint32_t>(at - sieve.survivors.begin());
+    }
+  };
+  if (count == 1) {
+    work(0);
+  } else {
+    OnWorkers(count, work);
   }
 }
 
@@ -258,26 +272,39 @@ ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, un
   for (unsigned j = 0; j < spread; ++j) first[j + 1] += first[j];
   sieve.survivors.resize(first[spread]);
   sieve.jump.resize(first[spread]);
+  // Without a branch on any residue: each lift is stepped and written to
+  // a small buffer, kept there where it stands, and the buffer copied out.
+  constexpr size_t kBuffer = 1024;
   auto work = [&](unsigned j) {
+    uint32_t residues[kBuffer + 1];
+    uint64_t jumps[kBuffer + 1];
     size_t at = first[j];
+    size_t held = 0;
+    auto flush = [&] {
+      std::copy(residues, residues + held, sieve.survivors.begin() + static_cast<ptrdiff_t>(at));
+      std::copy(jumps, jumps + held, sieve.jump.begin() + static_cast<ptrdiff_t>(at));
+      at += held;
+      held = 0;
+    };
     for (size_t i = 0; i < size; ++i) {
-      if ((lift.masks[i] >> j & 1) == 0) continue;
       const uint64_t e = base.jump[i];
-      unsigned c = e & 63;
+      uint64_t c = e & 63;
       uint64_t v = (e >> 7) + j * kPow3[c];
       uint64_t odd = 0;
       for (unsigned step = 0; step < lift.bits; ++step) {
         odd = v & 1;
-        v = odd != 0 ? (3 * v + 1) / 2 : v / 2;
-        c += static_cast<unsigned>(odd);
+        v = (v + odd * (2 * v + 1)) >> 1;  // (3v+1)/2 where odd, v/2 where even
+        c += odd;
       }
-      sieve.survivors[at] = base.survivors[i] + (uint32_t{j} << k0);
-      sieve.jump[at] = v << 7 | odd << 6 | c;
-      ++at;
+      residues[held] = base.survivors[i] + (uint32_t{j} << k0);
+      jumps[held] = v << 7 | odd << 6 | c;
+      held += lift.masks[i] >> j & 1;
+      if (held == kBuffer) flush();
     }
+    flush();
   };
   each(work);
-  SetRunStarts(sieve);
+  SetRunStarts(sieve, threads);
   return sieve;
 }
 
@@ -288,7 +315,7 @@ ConvergenceSieve BuildConvergenceSieve(unsigned bits, unsigned threads) {
     throw std::invalid_argument("sieve size out of range");
   if (bits <= kLevelBuildBits) {
     ConvergenceSieve sieve = BuildSieveByLevels(bits, threads);
-    SetRunStarts(sieve);
+    SetRunStarts(sieve, threads);
     return sieve;
   }
   const ConvergenceSieve base = BuildConvergenceSieve(bits - kMaxLiftBits, threads);
