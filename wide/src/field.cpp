@@ -37,11 +37,13 @@ unsigned ThreadCount(unsigned requested) {
 }
 
 // Runs body(slot) once for each slot 0 .. count - 1 on the engine's kept
-// threads, the calling thread among them; the slots share out the work
-// themselves, so a slot that starts late finds less or nothing left.
+// threads, the calling thread among them, at most `workers` of them (count
+// by default); the slots share out the work themselves, so a slot that
+// starts late finds less or nothing left.
 template <class Body>
-void OnWorkers(unsigned count, Body&& body) {
-  const hailstone::Pieces slots(0, count - 1, count, {1, 1});
+void OnWorkers(unsigned count, Body&& body, unsigned workers = 0) {
+  const hailstone::Pieces slots(0, count - 1, workers != 0 ? std::min(workers, count) : count,
+                                {1, 1});
   hailstone::RunPieces(
       slots, [&](uint64_t slot, uint64_t, uint64_t) { body(static_cast<unsigned>(slot)); });
 }
@@ -265,7 +267,7 @@ ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, un
     if (ThreadCount(threads) == 1) {
       for (unsigned j = 0; j < spread; ++j) body(j);
     } else {
-      OnWorkers(spread, body);
+      OnWorkers(spread, body, ThreadCount(threads));
     }
   };
   each(count);
