@@ -156,6 +156,28 @@ bool Covered(const BigInt& n, const BigInt& lo, bool mod9) {
                   (n % 9 == 4 && (8 * n - 5) / 9 >= least));
 }
 
+// The plain walk the batched tests check against: N until its first
+// value below N, with the highest value (every 3v+1) and the steps.
+struct FallWalk {
+  U128 high;
+  uint64_t glide;
+};
+
+FallWalk WalkToFall(const U128& n) {
+  U128 v = n;
+  FallWalk w{n, 0};
+  while (v >= n) {
+    if ((static_cast<uint64_t>(v) & 1) != 0) {
+      v = 3 * v + 1;
+      if (v > w.high) w.high = v;
+    } else {
+      v >>= 1;
+    }
+    ++w.glide;
+  }
+  return w;
+}
+
 // The N the check follows with a 2^k sieve (lifted by `lift` levels) and
 // the 3q+2 and 9q+4 rules.
 BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9,
@@ -531,22 +553,10 @@ TEST(FieldSearch, SieveLiftKeepsExactlyTheLiftsThatDoNotFall) {
         ASSERT_EQ(stands, !FallsWithin(r, top)) << r;
         if (stands) continue;
         for (const uint64_t a : {uint64_t{1}, uint64_t{2}, uint64_t{1000003}}) {
-          const U128 n = (U128{a} << top) + r;
-          U128 v = n;
-          U128 high = n;
-          uint64_t glide = 0;
-          while (v >= n) {
-            if ((static_cast<uint64_t>(v) & 1) != 0) {
-              v = 3 * v + 1;
-              high = std::max(high, v);
-            } else {
-              v >>= 1;
-            }
-            ++glide;
-          }
-          ASSERT_LE(glide, l.longestSkippedGlide) << r << " a " << a;
-          ASSERT_LE(high, 2 * (U128{a} + 2) * l.dropSlope) << r << " a " << a;
-          if (a == 1) longest = std::max(longest, glide);
+          const FallWalk w = WalkToFall((U128{a} << top) + r);
+          ASSERT_LE(w.glide, l.longestSkippedGlide) << r << " a " << a;
+          ASSERT_LE(w.high, 2 * (U128{a} + 2) * l.dropSlope) << r << " a " << a;
+          if (a == 1) longest = std::max(longest, w.glide);
         }
       }
     }
@@ -577,16 +587,7 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
     U128 highest = 0;
     uint64_t highestAt = 0;
     for (uint64_t n = c.lo;; ++n) {
-      U128 v = n;
-      U128 high = n;
-      while (v >= n) {
-        if ((static_cast<uint64_t>(v) & 1) != 0) {
-          v = 3 * v + 1;
-          if (v > high) high = v;
-        } else {
-          v >>= 1;
-        }
-      }
+      const U128 high = WalkToFall(n).high;
       if (high > highest) {
         highest = high;
         highestAt = n;
@@ -634,19 +635,7 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
 // on); the N before N's run of the scan (2^12 N) reach more than half the
 // bound, so a bound half as high would lose it.
 TEST(FieldSearch, SieveBoundsKeepAHighestValueTheShortcutsPassOver) {
-  auto highest = [](const U128& n) {
-    U128 v = n;
-    U128 high = n;
-    while (v >= n) {
-      if ((static_cast<uint64_t>(v) & 1) != 0) {
-        v = 3 * v + 1;
-        if (v > high) high = v;
-      } else {
-        v >>= 1;
-      }
-    }
-    return high;
-  };
+  auto highest = [](const U128& n) { return WalkToFall(n).high; };
   struct Case {
     unsigned k;
     bool dropped;
