@@ -435,7 +435,7 @@ const SieveLift& GetSieveLift(unsigned sieveBits, unsigned liftBits, unsigned th
 
 unsigned DefaultLiftBits(unsigned sieveBits) {
   // About a third fewer N to follow for a few milliseconds (2^28: 28 MB,
-  // 40 ms on 15 threads); below 2^16 the scan's own cost is the larger.
+  // 2 ms on 15 threads); below 2^16 the scan's own cost is the larger.
   return sieveBits >= 16 && sieveBits + kMaxLiftBits <= kMaxLiftedSieveBits ? kMaxLiftBits : 0;
 }
 
