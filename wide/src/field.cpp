@@ -217,8 +217,8 @@ void SetRunStarts(ConvergenceSieve& sieve, unsigned threads) {
   if (sieve.bits < kRunBits) return;
   const size_t size = (size_t{1} << (sieve.bits - kRunBits)) + 1;
   sieve.runStarts.resize(size);
-  const unsigned count =
-      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
+  const unsigned count = static_cast<unsigned>(
+      std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
   auto work = [&](unsigned t) {
     const size_t from = size * t / count;
     const size_t to = size * (t + 1) / count;
@@ -231,11 +231,7 @@ void SetRunStarts(ConvergenceSieve& sieve, unsigned threads) {
       sieve.runStarts[j] = static_cast<uint32_t>(at - sieve.survivors.begin());
     }
   };
-  if (count == 1) {
-    work(0);
-  } else {
-    OnWorkers(count, work);
-  }
+  OnWorkers(count, work);
 }
 
 // Past 2^22 the levels' own traffic (two levels of 16-byte residues in
@@ -263,13 +259,8 @@ ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, un
     for (const uint64_t mask : lift.masks) n += (mask >> j) & 1;
     first[j + 1] = n;
   };
-  auto each = [&](auto&& body) {
-    if (ThreadCount(threads) == 1) {
-      for (unsigned j = 0; j < spread; ++j) body(j);
-    } else {
-      OnWorkers(spread, body, ThreadCount(threads));
-    }
-  };
+  // One slot for each j, on the threads asked for (one: the calling thread).
+  auto each = [&](auto&& body) { OnWorkers(spread, body, ThreadCount(threads)); };
   each(count);
   for (unsigned j = 0; j < spread; ++j) first[j + 1] += first[j];
   sieve.survivors.resize(first[spread]);
@@ -407,19 +398,15 @@ SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsig
   }
   const size_t size = sieve.survivors.size();
   lift.masks.resize(size);
-  const unsigned count =
-      static_cast<unsigned>(std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 16)));
+  const unsigned count = static_cast<unsigned>(
+      std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 16)));
   auto work = [&](unsigned t) {
     for (size_t i = size * t / count; i < size * (t + 1) / count; ++i) {
       const uint64_t e = sieve.jump[i];
       lift.masks[i] = byPair[(e & 63) << liftBits | (e >> 7 & (ys - 1))];
     }
   };
-  if (count == 1) {
-    work(0);
-  } else {
-    OnWorkers(count, work);
-  }
+  OnWorkers(count, work);
   return lift;
 }
 
@@ -626,11 +613,11 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
       survivors(base, a, i0, static_cast<size_t>(it - kept.begin()));
     } else {
       const bool lifted = applies && lift != nullptr && (a >> lift->bits) >= lift->aSafe;
-      const unsigned j = static_cast<unsigned>(Low64(a) & ((uint64_t{1} << (lift != nullptr ? lift->bits : 0)) - 1));
+      const unsigned j = lift != nullptr ? lift->BitOf(a) : 0;
       for (uint32_t r = r0;; ++r) {
         const bool isSurvivor = it != kept.end() && *it == r;
-        const bool liftDrops =
-            isSurvivor && lifted && (lift->masks[static_cast<size_t>(it - kept.begin())] >> j & 1) == 0;
+        const bool liftDrops = isSurvivor && lifted &&
+                               (lift->masks[static_cast<size_t>(it - kept.begin())] >> j & 1) == 0;
         if (isSurvivor) ++it;
         plain(base + r, applies && (!isSurvivor || liftDrops));
         if (r == r1) break;
@@ -641,21 +628,27 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
   }
 }
 
+// 2 (a + extra) slope, saturating at 2^128 - 1; where it saturates is
+// found once, as the scans ask on every run.
+struct Ceiling {
+  Ceiling(uint64_t slope, unsigned extra)
+      : slope(slope), extra(extra), limit(kMaxTripled / (slope != 0 ? slope : 1)) {}
+  U128 operator()(const U128& a) const {
+    return a >= limit ? ~U128{0} : 2 * (a + extra) * slope;
+  }
+  uint64_t slope;
+  unsigned extra;
+  U128 limit;
+};
+
 // A value no higher than any the jump passes over: every value of the
 // first k steps of N = 2^k a + r, and every 3v+1 among them, is at most
-// 2 (3^k a + 3^k), as T^i(r) + 1 <= (3/2)^i (r + 1) <= 3^k. Saturates.
-U128 JumpCeiling(const U128& a, uint64_t pow3k) {
-  const U128 limit = kMaxTripled / pow3k;
-  if (a >= limit) return ~U128{0};
-  return 2 * (a + 1) * pow3k;
-}
+// 2 (3^k a + 3^k), as T^i(r) + 1 <= (3/2)^i (r + 1) <= 3^k.
+Ceiling JumpCeiling(uint64_t pow3k) { return {pow3k, 1}; }
 
-// The same for the residues the sieve drops (see ConvergenceSieve).
-U128 DropCeiling(const U128& a, uint64_t dropSlope) {
-  const U128 limit = kMaxTripled / dropSlope;
-  if (a >= limit) return ~U128{0};
-  return 2 * (a + 2) * dropSlope;
-}
+// The same for the residues a sieve or its lift drops (see
+// ConvergenceSieve): 2 (a+2) dropSlope.
+Ceiling DropCeiling(uint64_t dropSlope) { return {dropSlope, 2}; }
 
 // From 2^76 on, 3^c a + T^k(r) could pass 2^128; such N go the plain way.
 const U128 kJumpEnd = U128{1} << 76;
@@ -856,7 +849,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const U128 least = std::max(floor != 0 ? floor : lo, U128{2});
   const U128 from3 = shortcuts.mod9 ? RuleStart(least, 3, 2, 1, hi) : U128{0};
   const U128 from9 = shortcuts.mod9 ? RuleStart(least, 9, 8, 5, hi) : U128{0};
-  const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
+  const Ceiling jumpCeiling = JumpCeiling(sieve != nullptr ? kPow3[sieve->bits] : 0);
+  const Ceiling dropCeiling = DropCeiling(sieve != nullptr ? sieve->dropSlope : 0);
+  const Ceiling liftCeiling = DropCeiling(lift != nullptr ? lift->dropSlope : 0);
   const uint64_t limit = options.stepLimit;
 
   const WalkStride* strides = GetWalkStrides().data();
@@ -934,8 +929,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               FlushBatch(local.batch, local.quiet, limit, strides, follow);
               const bool drops =
                   a < kJumpEnd &&
-                  (DropCeiling(a, sieve->dropSlope) <= local.high || local.bigHigh != 0);
-              runBatches = drops && shortcuts.jump && JumpCeiling(a, pow3k) <= local.high;
+                  (dropCeiling(a) <= local.high || local.bigHigh != 0);
+              runBatches = drops && shortcuts.jump && jumpCeiling(a) <= local.high;
               runJumps = drops && shortcuts.jump && (runBatches || local.bigHigh != 0);
               const bool on3 = from3 != 0 && first >= from3;
               const bool on9 = from9 != 0 && first >= from9;
@@ -943,8 +938,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
               runLifted = lift != nullptr && (a >> lift->bits) >= lift->aSafe;
               runLiftDrops =
                   runLifted && drops &&
-                  (DropCeiling(a >> lift->bits, lift->dropSlope) <= local.high || local.bigHigh != 0);
-              liftBit = runLifted ? static_cast<unsigned>(Low64(a) & ((uint64_t{1} << lift->bits) - 1)) : 0;
+                  (liftCeiling(a >> lift->bits) <= local.high || local.bigHigh != 0);
+              liftBit = runLifted ? lift->BitOf(a) : 0;
               if (runLifted && !runLiftDrops) runMasked = false;
               if (runBatches && runMasked) {
                 const unsigned base = Mod9(a << sieve->bits);
@@ -962,7 +957,6 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
                 // written to the batch and kept there (and counted) or
                 // overwritten.
                 const uint32_t* kept = sieve->survivors.data();
-                const uint64_t* jumps = sieve->jump.data();
                 const uint64_t* masks = runLifted ? lift->masks.data() : nullptr;
                 StrideBatch& batch = local.batch;
                 U128* ns = batch.n.data();
@@ -974,11 +968,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
                   uint64_t keep = followMask >> (r % 9);
                   if (masks != nullptr) keep &= masks[i] >> liftBit;
                   keep &= 1;
-                  const uint64_t e = jumps[i];
-                  const unsigned c = e & 63;
-                  const U128 v = a * kPow3[c] + (e >> 7);
+                  const Jumped j = Jump(*sieve, a, i);
                   ns[count] = base + r;
-                  walks[count] = {v, sieve->bits + c, static_cast<uint32_t>(count)};
+                  walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
                   count += keep;
                 }
                 batch.count = count;
@@ -1114,7 +1106,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
   const uint64_t start = std::max<uint64_t>(lo, 2);
   const unsigned threads = ThreadCount(options.threads);
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
-  const uint64_t pow3k = sieve != nullptr ? kPow3[sieve->bits] : 0;
+  const Ceiling jumpCeiling = JumpCeiling(sieve != nullptr ? kPow3[sieve->bits] : 0);
   const uint64_t limit = options.stepLimit;
   const uint64_t* peaks = Peaks().data();
   const U128 low = floor;
@@ -1162,7 +1154,7 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
               ScanPiece(
                   from, to, sieve,
                   [&](const U128& a, const U128&) {
-                    return a < kJumpEnd && a >= low && JumpCeiling(a, pow3k) <= best;
+                    return a < kJumpEnd && a >= low && jumpCeiling(a) <= best;
                   },
                   [&](const U128& base, const U128& a, size_t i0, size_t i1) {
                     for (size_t i = i0; i < i1; ++i) {

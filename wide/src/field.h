@@ -124,6 +124,11 @@ struct SieveLift {
   uint64_t longestSkippedGlide = 0;
   uint64_t dropSlope = 1;
   TableVector<uint64_t> masks;
+
+  // The bit of a mask for the block of N with N >> k = a.
+  unsigned BitOf(const U128& a) const {
+    return static_cast<unsigned>(static_cast<uint64_t>(a) & ((uint64_t{1} << bits) - 1));
+  }
 };
 
 inline constexpr unsigned kMaxLiftBits = 6;       // a mask in one word

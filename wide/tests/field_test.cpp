@@ -594,8 +594,9 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
       }
       if (n == hi) break;
     }
-    for (const FieldShortcuts& s : {FieldShortcuts{12, true, true, 6}, FieldShortcuts{16, true, false},
-                                    FieldShortcuts{16, true, true, 6}, FieldShortcuts{10, true, true, 4}}) {
+    for (const FieldShortcuts& s :
+         {FieldShortcuts{12, true, true, 6}, FieldShortcuts{16, true, false},
+          FieldShortcuts{16, true, true, 6}, FieldShortcuts{10, true, true, 4}}) {
       const unsigned top = s.sieveBits + s.liftBits;
       std::vector<bool> falls(size_t{1} << top);
       for (uint64_t r = 0; r < falls.size(); ++r) falls[r] = FallsWithin(r, top);
@@ -612,8 +613,9 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
         if (n == hi) break;
       }
       for (unsigned threads : {1u, 3u}) {
-        SCOPED_TRACE(testing::Message() << c.lo << " sieve " << s.sieveBits << " lift " << s.liftBits
-                                        << " mod9 " << s.mod9 << " threads " << threads);
+        SCOPED_TRACE(testing::Message()
+                     << c.lo << " sieve " << s.sieveBits << " lift " << s.liftBits << " mod9 "
+                     << s.mod9 << " threads " << threads);
         FieldOptions options;
         options.threads = threads;
         const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
