@@ -126,6 +126,39 @@ BENCHMARK(BM_Check)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One one-thread check on each core at once, each on a window of its own
+// (the tables shared, as in one process): what this machine gives all its
+// cores together for this work, with nothing shared to wait on. A check on
+// all threads can only be measured against it fairly: a shared or
+// throttled host slows every core once all are busy (on the machine of
+// these figures, 15 such checks ran at 75-77% of one alone).
+// args: start, log2 of each window's size, from1 (as in BM_Check).
+void BM_CheckSideBySide(benchmark::State& state) {
+  const U128 lo = (U128{1} << state.range(0)) +
+                  (static_cast<U128>(state.thread_index()) << state.range(1));
+  const U128 hi = lo + (U128{1} << state.range(1)) - 1;
+  const FieldShortcuts shortcuts{28, true, true, 6};
+  const U128 floor = state.range(2) != 0 ? U128{1} : U128{0};
+  detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
+  detail::GetSieveLift(shortcuts.sieveBits, shortcuts.liftBits, AllThreads());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(1), shortcuts, floor));
+  }
+  // Summed over the threads, then divided by their count and by the time
+  // (the threads' mean wall time).
+  state.counters["N/s/thread"] = benchmark::Counter(
+      static_cast<double>(int64_t{1} << state.range(1)) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kAvgThreadsRate);
+}
+BENCHMARK(BM_CheckSideBySide)
+    ->ArgNames({"at", "size", "from1"})
+    ->Args({40, 32, 0})
+    ->Args({66, 32, 0})
+    ->Args({66, 32, 1})
+    ->Threads(static_cast<int>(AllThreads()))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_SieveBuild(benchmark::State& state) {
   const auto bits = static_cast<unsigned>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(detail::BuildConvergenceSieve(bits, AllThreads()));
