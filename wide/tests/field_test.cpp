@@ -450,6 +450,21 @@ TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
       EXPECT_EQ(v.candidates, expected) << r.lo << " sieve " << s.sieveBits;
     }
   }
+  // Far from 1, once a thread's high is far above the values of its walks,
+  // walks that climb for longer than the limit stay in the batched rounds:
+  // they are named there too, as where every N is followed on its own.
+  FieldOptions far;
+  far.stepLimit = 100;
+  far.threads = 4;
+  const U128 lo = (U128{1} << 40) + 12345, hi = lo + (U128{1} << 26);
+  const VerifyResult every = detail::VerifyWith(lo, hi, far, FieldShortcuts{0, false, false});
+  ASSERT_GT(every.candidateCount, BigInt(far.candidatesKept));
+  for (const FieldShortcuts& s : {FieldShortcuts{16, true, true}, FieldShortcuts{16, true, true, 6}}) {
+    const VerifyResult v = detail::VerifyWith(lo, hi, far, s);
+    EXPECT_EQ(v.candidates, every.candidates) << "lift " << s.liftBits;
+    EXPECT_EQ(v.candidateCount, every.candidateCount) << "lift " << s.liftBits;
+  }
+  options.stepLimit = 50;
   try {
     GlideRecords(2, 1000, options);
     ADD_FAILURE() << "no error";
