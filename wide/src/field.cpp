@@ -685,6 +685,74 @@ struct StrideBatch {
   std::vector<BatchWalk> slow;  // walks left to the careful walk
 };
 
+struct RoundEnd {
+  size_t kept, slow;
+  uint64_t highs;  // of the values kept, or'ed
+};
+
+// One round of the batch (see FlushBatch), each in a function of its own:
+// the loops are short of registers, and each spill is a load and a store a
+// walk.
+[[gnu::noinline]] RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next,
+                                     BatchWalk* slowWalks, const U128* n,
+                                     const WalkStride* strides, const U128 quiet,
+                                     uint64_t limit) {
+  constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
+  size_t kept = 0, slow = 0;
+  for (size_t j = 0; j < m; ++j) {
+    const BatchWalk w = walks[j];
+    const WalkStride s = strides[Low64(w.v) & kMask];
+    const unsigned c = s.end & 31;
+    const U128 a = w.v >> kK;
+    const uint64_t steps = w.steps + kK + c;
+    const bool plain = ((High64(w.v) >> 36) == 0) & (a < quiet) & (steps <= limit);
+    const U128 low = a * s.minSlope;
+    const U128& start = n[w.at];
+    const bool up = low >= start;
+    const bool fell = low + s.minRest < start;
+    slowWalks[slow] = w;
+    slow += (!plain | !(up | fell)) ? 1 : 0;
+    const U128 after = a * kPow3[c] + (s.end >> 5);
+    next[kept] = {after, steps, w.at};
+    kept += (plain & up) ? 1 : 0;
+  }
+  return {kept, slow, 1};
+}
+
+// Every value and every N below 2^64: a is one word and each product one
+// multiplication.
+[[gnu::noinline]] RoundEnd NarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next,
+                                       BatchWalk* slowWalks, const U128* n,
+                                       const WalkStride* strides, const U128 quiet,
+                                       uint64_t limit) {
+  constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
+  const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
+  size_t kept = 0, slow = 0;
+  uint64_t highs = 0;
+  for (size_t j = 0; j < m; ++j) {
+    const uint64_t v = Low64(walks[j].v);
+    const uint32_t at = walks[j].at;
+    const WalkStride s = strides[v & kMask];
+    const unsigned c = s.end & 31;
+    const uint64_t a = v >> kK;
+    const uint64_t steps = walks[j].steps + kK + c;
+    const bool plain = (a < q) & (steps <= limit);
+    const U128 low = U128{a} * s.minSlope;
+    const uint64_t start = Low64(n[at]);
+    const bool up = low >= start;
+    const bool fell = low + s.minRest < start;
+    slowWalks[slow] = walks[j];
+    slow += (!plain | !(up | fell)) ? 1 : 0;
+    const U128 after = U128{a} * kPow3[c] + (s.end >> 5);
+    highs |= High64(after);
+    next[kept] = {after, steps, at};
+    kept += (plain & up) ? 1 : 0;
+  }
+  return {kept, slow, highs};
+}
+
 // Takes, for every walk of the batch at once and round by round, the
 // strides WalkBelowFast<true, false> would take in one step: quiet ones
 // (a < quiet: nothing in them tops high, which therefore no round changes)
@@ -703,36 +771,24 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   size_t m = b.count;
   if (m == 0) return;
   b.count = 0;
-  constexpr unsigned kK = kWalkStrideBits;
-  constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   constexpr unsigned kRounds = 4;
-  const uint64_t* pow3 = kPow3.data();
   const U128* n = b.n.data();
   BatchWalk* slowWalks = b.slow.data();
   size_t slow = 0;
+  // Where every value and every N of a round fits 64 bits (near 2^40,
+  // nearly every round), its strides are taken in 64-bit words.
+  // The batch's N ascend with their index.
+  uint64_t highs = High64(n[m - 1]);
+  for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
-    const BatchWalk* walks = b.walks.data();
-    BatchWalk* next = b.next.data();
-    size_t kept = 0;
-    for (size_t j = 0; j < m; ++j) {
-      const BatchWalk w = walks[j];
-      const WalkStride s = strides[Low64(w.v) & kMask];
-      const unsigned c = s.end & 31;
-      const U128 a = w.v >> kK;
-      const uint64_t steps = w.steps + kK + c;
-      const bool plain = ((High64(w.v) >> 36) == 0) & (a < quiet) & (steps <= limit);
-      const U128 low = a * s.minSlope;
-      const U128& start = n[w.at];
-      const bool up = low >= start;
-      const bool fell = low + s.minRest < start;
-      slowWalks[slow] = w;
-      slow += (!plain | !(up | fell)) ? 1 : 0;
-      const U128 after = a * pow3[c] + (s.end >> 5);
-      next[kept] = {after, steps, w.at};
-      kept += (plain & up) ? 1 : 0;
-    }
+    const RoundEnd end =
+        highs == 0
+            ? NarrowRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit)
+            : WideRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit);
+    highs |= end.highs;
+    slow += end.slow;
+    m = end.kept;
     std::swap(b.walks, b.next);
-    m = kept;
   }
   for (size_t j = 0; j < m; ++j) slowWalks[slow++] = b.walks[j];
   // A handful a run: sorted in place by N's index.

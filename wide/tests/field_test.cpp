@@ -594,8 +594,10 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
     uint64_t lo;
     uint64_t size;
   };
+  // Near 2^56 walks that start below 2^64 pass it inside the rounds.
   const Case cases[] = {{(uint64_t{1} << 40) + 12345, uint64_t{1} << 22},
                         {(uint64_t{1} << 33) - 777, 3000000},
+                        {(uint64_t{1} << 56) + 4321, uint64_t{1} << 21},
                         {UINT64_MAX - 2500000, 2500001}};
   for (const Case& c : cases) {
     const uint64_t hi = c.lo + (c.size - 1);
