@@ -48,7 +48,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 2
 fi
 status=0
-"$cli" --merge "${files[@]}" >"$dir/result.txt.part" || status=$?
+"$cli" --merge "${files[@]}" >"$dir/result.txt.part" 2>"$dir/merge.err" || status=$?
+cat "$dir/merge.err" >&2
+if [ $status -eq 1 ]; then
+  # Every part is there and good, and some named N that did not fall below
+  # themselves within the step limit: the merge's list of them is the run's
+  # outcome.
+  rm -f -- "$dir/result.txt.part"
+  mv -f -- "$dir/merge.err" "$dir/candidates.txt"
+  echo "merge.sbatch: no result: the N in $dir/candidates.txt did not fall below themselves within the step limit; a person must look at them" >&2
+  exit 1
+fi
+rm -f -- "$dir/merge.err"
 if [ $status -ne 0 ]; then
   rm -f -- "$dir/result.txt.part" # empty: the merge prints nothing when it fails
   echo "merge.sbatch: no result; see the message above. A part whose copies disagree needs a look at both files (move the wrong one, or both, aside and resume); a missing or bad part: $resume" >&2

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # One shard of a sharded search (wide, records, ...), as one task of a Slurm job array:
-#   sbatch --array=PARTS search.sbatch [--twice] MODE M LOW HIGH DIR [CLI]
+#   sbatch --array=PARTS search.sbatch [--twice] [--step-limit STEPS] MODE M LOW HIGH DIR [CLI]
 # Task K writes its shard line to DIR/shard-K.txt; merge.sbatch joins them.
 # With --twice the task holds two nodes (--nodes=2 --ntasks=2
 # --ntasks-per-node=1) and each writes a copy, DIR/shard-K.txt and
@@ -9,16 +9,20 @@
 #SBATCH --job-name=hailstone-search
 set -euo pipefail
 
-twice=
+twice='' step_limit=''
 if [ "${1-}" = --twice ]; then
   twice=1
   shift
 fi
+if [ "${1-}" = --step-limit ] && [ $# -ge 2 ]; then
+  step_limit=$2
+  shift 2
+fi
 if [ $# -lt 5 ] || [ $# -gt 6 ]; then
-  echo "usage: sbatch --array=PARTS search.sbatch [--twice] MODE M LOW HIGH DIR [CLI]" >&2
+  echo "usage: sbatch --array=PARTS search.sbatch [--twice] [--step-limit STEPS] MODE M LOW HIGH DIR [CLI]" >&2
   exit 2
 fi
-export mode=$1 shards=$2 low=$3 high=$4 dir=$5 cli=${6:-hailstone-cli}
+export mode=$1 shards=$2 low=$3 high=$4 dir=$5 cli=${6:-hailstone-cli} step_limit
 export task=${SLURM_ARRAY_TASK_ID:?search.sbatch runs as a task of a job array (sbatch --array)}
 
 RunCopy() { # SUFFIX: "" or .copy
@@ -32,7 +36,17 @@ RunCopy() { # SUFFIX: "" or .copy
   # Written aside and renamed, so that a task cut short (a node lost, a disk
   # full) leaves no piece behind that looks whole. The name is the node's
   # and the process's, so that a copy or a requeued task never shares it.
-  "$cli" "--$mode" --threads "$threads" --shard "$task/$shards" "$low" "$high" >"$out.$node.$$.part"
+  local status=0
+  "$cli" "--$mode" ${step_limit:+--step-limit "$step_limit"} --threads "$threads" \
+    --shard "$task/$shards" "$low" "$high" >"$out.$node.$$.part" || status=$?
+  # Status 1 with a whole check line: the part is done, and its line names
+  # N that did not fall below themselves, for the merge to list.
+  if [ $status -eq 1 ] && [ "$mode" = verify ] && [ "$(wc -l <"$out.$node.$$.part")" -eq 1 ] &&
+    grep -q ' undecided [0-9]' "$out.$node.$$.part"; then
+    echo "hailstone: part $task/$shards named N that did not fall below themselves (above)"
+  elif [ $status -ne 0 ]; then
+    return $status
+  fi
   mv -f -- "$out.$node.$$.part" "$out"
   echo "hailstone: part $task/$shards done in $(($(date +%s) - started)) s"
 }
