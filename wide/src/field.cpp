@@ -693,31 +693,43 @@ struct RoundEnd {
 // One round of the batch (see FlushBatch), each in a function of its own:
 // the loops are short of registers, and each spill is a load and a store a
 // walk.
+template <bool kNearLimit>
 [[gnu::noinline]] RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next,
                                      BatchWalk* slowWalks, const U128* n,
                                      const WalkStride* strides, const U128 quiet,
                                      uint64_t limit) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
-  size_t kept = 0, slow = 0;
-  for (size_t j = 0; j < m; ++j) {
-    const BatchWalk w = walks[j];
-    const WalkStride s = strides[Low64(w.v) & kMask];
+  // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
+  const U128 qv = std::min(quiet, U128{1} << (100 - kK)) << kK;
+  BatchWalk* const nextStart = next;
+  BatchWalk* const slowStart = slowWalks;
+  for (const BatchWalk* w = walks; w != walks + m; ++w) {
+    const U128 v = w->v;
+    const uint32_t at = w->at;
+    const WalkStride s = strides[Low64(v) & kMask];
     const unsigned c = s.end & 31;
-    const U128 a = w.v >> kK;
-    const uint64_t steps = w.steps + kK + c;
-    const bool plain = ((High64(w.v) >> 36) == 0) & (a < quiet) & (steps <= limit);
-    const U128 low = a * s.minSlope;
-    const U128& start = n[w.at];
-    const bool up = low >= start;
-    const bool fell = low + s.minRest < start;
-    slowWalks[slow] = w;
-    slow += (!plain | !(up | fell)) ? 1 : 0;
-    const U128 after = a * kPow3[c] + (s.end >> 5);
-    next[kept] = {after, steps, w.at};
-    kept += (plain & up) ? 1 : 0;
+    const uint64_t steps = w->steps + kK + c;
+    bool plain = v < qv;
+    if constexpr (kNearLimit) plain &= steps <= limit;
+    // The sums of a 128-bit and a narrow value in 64-bit halves: as 128-bit
+    // sums GCC builds the narrow one's zero high half on the stack.
+    const uint64_t alo = Low64(v) >> kK | High64(v) << (64 - kK), ahi = High64(v) >> kK;
+    const U128 lowLo = U128{alo} * s.minSlope;
+    const uint64_t llo = Low64(lowLo), lhi = High64(lowLo) + ahi * s.minSlope;
+    const U128& start = n[at];
+    const bool up = (U128{lhi} << 64 | llo) >= start;
+    const uint64_t rlo = llo + s.minRest;
+    const bool fell = (U128{lhi + (rlo < llo)} << 64 | rlo) < start;
+    *slowWalks = *w;
+    slowWalks += (!plain | !(up | fell)) ? 1 : 0;
+    const U128 afterLo = U128{alo} * kPow3[c];
+    const uint64_t xlo = Low64(afterLo) + (s.end >> 5);
+    const uint64_t xhi = High64(afterLo) + ahi * kPow3[c] + (xlo < Low64(afterLo));
+    *next = {U128{xhi} << 64 | xlo, steps, at};
+    next += (plain & up) ? 1 : 0;
   }
-  return {kept, slow, 1};
+  return {static_cast<size_t>(next - nextStart), static_cast<size_t>(slowWalks - slowStart), 1};
 }
 
 // Every value and every N below 2^64: a is one word and each product one
@@ -779,12 +791,19 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   // nearly every round), its strides are taken in 64-bit words.
   // The batch's N ascend with their index.
   uint64_t highs = High64(n[m - 1]);
+  // A round adds at most 2K steps to a walk.
+  uint64_t most = 0;
+  for (size_t j = 0; j < m; ++j) most = std::max(most, b.walks[j].steps);
+  const bool nearLimit = most + kRounds * 2 * kWalkStrideBits > limit;
   for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
     const RoundEnd end =
         highs == 0
             ? NarrowRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit)
-            : WideRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit);
+            : nearLimit ? WideRound<true>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
+                                          strides, quiet, limit)
+                        : WideRound<false>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
+                                           strides, quiet, limit);
     highs |= end.highs;
     slow += end.slow;
     m = end.kept;

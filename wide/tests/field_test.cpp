@@ -456,13 +456,18 @@ TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
   FieldOptions far;
   far.stepLimit = 100;
   far.threads = 4;
-  const U128 lo = (U128{1} << 40) + 12345, hi = lo + (U128{1} << 26);
-  const VerifyResult every = detail::VerifyWith(lo, hi, far, FieldShortcuts{0, false, false});
-  ASSERT_GT(every.candidateCount, BigInt(far.candidatesKept));
-  for (const FieldShortcuts& s : {FieldShortcuts{16, true, true}, FieldShortcuts{16, true, true, 6}}) {
-    const VerifyResult v = detail::VerifyWith(lo, hi, far, s);
-    EXPECT_EQ(v.candidates, every.candidates) << "lift " << s.liftBits;
-    EXPECT_EQ(v.candidateCount, every.candidateCount) << "lift " << s.liftBits;
+  // Near 2^40 the rounds run in 64-bit words, near 2^66 in 128; near 2^112
+  // walks pass 2^128 and go on in multiprecision.
+  for (const auto& [at, size] : {std::pair{40, 26}, std::pair{66, 24}, std::pair{112, 18}}) {
+    const U128 lo = (U128{1} << at) + 12345, hi = lo + (U128{1} << size);
+    const VerifyResult every = detail::VerifyWith(lo, hi, far, FieldShortcuts{0, false, false});
+    ASSERT_GT(every.candidateCount, BigInt(far.candidatesKept));
+    for (const FieldShortcuts& s :
+         {FieldShortcuts{16, true, true}, FieldShortcuts{16, true, true, 6}}) {
+      const VerifyResult v = detail::VerifyWith(lo, hi, far, s);
+      EXPECT_EQ(v.candidates, every.candidates) << "2^" << at << " lift " << s.liftBits;
+      EXPECT_EQ(v.candidateCount, every.candidateCount) << "2^" << at << " lift " << s.liftBits;
+    }
   }
   options.stepLimit = 50;
   try {
