@@ -791,10 +791,9 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   // nearly every round), its strides are taken in 64-bit words.
   // The batch's N ascend with their index.
   uint64_t highs = High64(n[m - 1]);
-  // A round adds at most 2K steps to a walk.
-  uint64_t most = 0;
-  for (size_t j = 0; j < m; ++j) most = std::max(most, b.walks[j].steps);
-  const bool nearLimit = most + kRounds * 2 * kWalkStrideBits > limit;
+  // A batch's walks start from a jump (at most 2 kMaxConvergenceBits
+  // steps), and a round adds at most 2K steps to each.
+  const bool nearLimit = 2 * kMaxConvergenceBits + kRounds * 2 * kWalkStrideBits > limit;
   for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
     const RoundEnd end =
