@@ -433,8 +433,15 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
 }
 
 bool CheckVerifyClaims(const ShardResult& r, std::string& error) {
-  // Undecided N are not followed again here: a line can name too many (and
-  // the merge then ends undecided), only a second copy shows one left out.
+  // Each N a line names as undecided is followed again, up to the limit: one
+  // that falls costs its few steps, only a true candidate the whole limit.
+  // Only a second copy shows one left out.
+  for (const wide::BigInt& n : r.undecided) {
+    if (wide::FallsWithin(n, r.stepLimit)) {
+      return Fail(error, "N=" + n.str() + " falls below itself within " +
+                             std::to_string(r.stepLimit) + " steps: it is not undecided");
+    }
+  }
   if (r.highestAt == 0) return true;
   const wide::BigInt actual = wide::HighestBeforeFall(r.highestAt);
   return actual == r.highest ||

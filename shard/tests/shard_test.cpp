@@ -791,6 +791,21 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
   EXPECT_EQ(Merge(lines).error,
             "c:2: part of another search (verify 1..1000 in 2 parts with a step limit of 101, not "
             "verify 1..1000 in 2 parts with a step limit of 100 as at a:1)");
+
+  // Each named N is followed again: one that falls within the limit (703
+  // at 132 steps, 871 at 57) is no candidate, and the line is refused.
+  for (const auto& [limit, named] : {std::pair{uint64_t{132}, 703}, std::pair{uint64_t{100}, 871}}) {
+    lines = {{"a:1", FormatShard(LimitedPart({1, 1000}, 0, 2, limit))}};
+    ShardResult forged = LimitedPart({1, 1000}, 1, 2, limit);
+    forged.undecided = {named};
+    forged.undecidedCount = 1;
+    lines.push_back({"f:2", FormatShard(forged)});
+    merged = Merge(lines);
+    EXPECT_FALSE(merged.ok);
+    EXPECT_FALSE(merged.undecided);
+    EXPECT_EQ(merged.error, "f:2: N=" + std::to_string(named) + " falls below itself within " +
+                                std::to_string(limit) + " steps: it is not undecided");
+  }
 }
 
 TEST(Shard, GlideAndPathLinesReadBackAndCatchDamage) {

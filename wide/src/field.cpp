@@ -1287,6 +1287,11 @@ BigInt HighestBeforeFall(const BigInt& n) {
   return detail::ExactBelow(n, UINT64_MAX).high;
 }
 
+bool FallsWithin(const BigInt& n, uint64_t limit) {
+  if (n < 2) throw std::invalid_argument("a fall needs N >= 2");
+  return !detail::ExactBelow(n, limit).limited;
+}
+
 std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {
   detail::FieldShortcuts shortcuts;
   if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);

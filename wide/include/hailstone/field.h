@@ -69,6 +69,11 @@ VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, 
 // value below n (1 for n = 1), exact: for checking a check's claim.
 BigInt HighestBeforeFall(const BigInt& n);
 
+// Whether n >= 2 falls below itself within limit steps (3n+1 and n/2 each
+// one), followed one step at a time in multiprecision: for checking that an
+// N a check names as undecided is one.
+bool FallsWithin(const BigInt& n, uint64_t limit);
+
 struct GlideRecord {
   uint64_t n = 0;
   uint64_t glide = 0;  // steps to the first value below n
