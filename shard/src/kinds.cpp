@@ -437,7 +437,7 @@ bool CheckVerifyClaims(const ShardResult& r, std::string& error) {
   // that falls costs its few steps, only a true candidate the whole limit.
   // Only a second copy shows one left out.
   for (const wide::BigInt& n : r.undecided) {
-    if (wide::FallsWithin(n, r.stepLimit)) {
+    if (wide::FallsBelowWithin(n, r.stepLimit)) {
       return Fail(error, "N=" + n.str() + " falls below itself within " +
                              std::to_string(r.stepLimit) + " steps: it is not undecided");
     }

@@ -1287,7 +1287,7 @@ BigInt HighestBeforeFall(const BigInt& n) {
   return detail::ExactBelow(n, UINT64_MAX).high;
 }
 
-bool FallsWithin(const BigInt& n, uint64_t limit) {
+bool FallsBelowWithin(const BigInt& n, uint64_t limit) {
   if (n < 2) throw std::invalid_argument("a fall needs N >= 2");
   return !detail::ExactBelow(n, limit).limited;
 }

@@ -72,7 +72,7 @@ BigInt HighestBeforeFall(const BigInt& n);
 // Whether n >= 2 falls below itself within limit steps (3n+1 and n/2 each
 // one), followed one step at a time in multiprecision: for checking that an
 // N a check names as undecided is one.
-bool FallsWithin(const BigInt& n, uint64_t limit);
+bool FallsBelowWithin(const BigInt& n, uint64_t limit);
 
 struct GlideRecord {
   uint64_t n = 0;
