@@ -787,13 +787,13 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   const U128* n = b.n.data();
   BatchWalk* slowWalks = b.slow.data();
   size_t slow = 0;
-  // Where every value and every N of a round fits 64 bits (near 2^40,
-  // nearly every round), its strides are taken in 64-bit words.
-  // The batch's N ascend with their index.
-  uint64_t highs = High64(n[m - 1]);
   // A batch's walks start from a jump (at most 2 kMaxConvergenceBits
   // steps), and a round adds at most 2K steps to each.
   const bool nearLimit = 2 * kMaxConvergenceBits + kRounds * 2 * kWalkStrideBits > limit;
+  // Where every value and every N of a round fits 64 bits (near 2^40,
+  // nearly every round), its strides are taken in 64-bit words. The
+  // batch's N ascend with their index, so the last is the largest.
+  uint64_t highs = High64(n[m - 1]);
   for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
     const RoundEnd end =
