@@ -1,15 +1,17 @@
-"""Runs the README's command-line examples as a newcomer would type them.
+"""Runs the README's command-line examples, and those of every page in the
+docs/ folder beside it, as a newcomer would type them.
 
     readme_examples.py README CLI_DIR
 
-Every code block of the README that shows a `$ ` line naming hailstone-cli is
+Every code block of a page that shows a `$ ` line naming hailstone-cli is
 run, each command of it through bash in one shell per block (so that a file
 one command writes is there for the next), in a scratch folder, with CLI_DIR
 first on PATH. What follows a command in the block, up to the next `$ ` line,
 is what it must print: its standard output and its standard error, each line
 as shown, in the order shown within each stream. A last line printed without
 a line break is compared as a terminal shows it, trailing blanks unseen.
-Blocks with `$ ` lines that name no hailstone-cli are listed as not run.
+Blocks with `$ ` lines that name no hailstone-cli are listed as not run. The
+README must show at least one example; a page of docs/ may show none.
 """
 
 import os
@@ -131,14 +133,23 @@ def run_block(cases, cli_dir):
         return results
 
 
-def main():
-    readme, cli_dir = sys.argv[1], os.path.abspath(sys.argv[2])
-    if not os.access(os.path.join(cli_dir, "hailstone-cli"), os.X_OK):
-        print("no hailstone-cli in %s" % cli_dir)
-        return 1
-    with open(readme, encoding="utf-8") as f:
+def pages(readme):
+    """The README, then the docs/ pages beside it, each with the name it is
+    reported by."""
+    top = os.path.dirname(os.path.abspath(readme))
+    found = [(readme, os.path.basename(readme))]
+    docs = os.path.join(top, "docs")
+    if os.path.isdir(docs):
+        for entry in sorted(os.listdir(docs)):
+            if entry.endswith(".md"):
+                found.append((os.path.join(docs, entry), "docs/" + entry))
+    return found
+
+
+def run_page(path, name, cli_dir):
+    """Runs one page's examples; returns (blocks run, passed, failed)."""
+    with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
-    name = os.path.basename(readme)
     passed = failed = 0
     blocks = 0
     for start, body in code_blocks(lines):
@@ -157,7 +168,7 @@ def main():
             else:
                 failed += 1
                 print("FAIL %s:%d: $ %s" % (name, start, command))
-                print("  the README shows:")
+                print("  the page shows:")
                 for line in expected:
                     print("    " + line)
                 print("  standard output:")
@@ -166,9 +177,22 @@ def main():
                 print("  standard error:")
                 for line in err:
                     print("    " + line)
-    if blocks == 0:
-        print("%s shows no hailstone-cli example" % name)
+    return blocks, passed, failed
+
+
+def main():
+    readme, cli_dir = sys.argv[1], os.path.abspath(sys.argv[2])
+    if not os.access(os.path.join(cli_dir, "hailstone-cli"), os.X_OK):
+        print("no hailstone-cli in %s" % cli_dir)
         return 1
+    passed = failed = 0
+    for k, (path, name) in enumerate(pages(readme)):
+        blocks, page_passed, page_failed = run_page(path, name, cli_dir)
+        passed += page_passed
+        failed += page_failed
+        if blocks == 0 and k == 0:
+            print("%s shows no hailstone-cli example" % name)
+            return 1
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 
