@@ -4,8 +4,8 @@
 #include "hailstone/search_command.h"
 #include "modes.h"
 #include "output.h"
+#include "pair_line.h"
 #include "progress_line.h"
-#include "quote.h"
 
 namespace hailstone::cli {
 
@@ -19,7 +19,7 @@ int RunSearch(const Invocation& call) {
   for (std::string_view text : {lowText, highText}) {
     int32_t ignored = 0;
     if (!TryParseBound(text, ignored)) {
-      Complain(Quote(text) + " is not a valid integer bound");
+      Complain(BoundRefusal(text));
       return kUsage;
     }
   }

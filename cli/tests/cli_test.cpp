@@ -40,6 +40,7 @@ TEST(Cli, PrintsTheResultLine) {
       // The limit is on the value, not on the number of digits.
       {{"--threads", "00004", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{"--threads=0001024", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
+      {{"-t", "3", "-t2", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{"--threads", "3", "--threads", "2", "1", "10"},
        "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{" 10", " 1"}, "Between 10 and 1 the max cycle length is 20 for N=9\n"},
@@ -69,12 +70,22 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       {{"1", "10 "}, "'10 ' is not a valid integer bound"},
       {{"1", ""}, "'' is not a valid integer bound"},
       {{"1", "\t2"}, "'\\x092' is not a valid integer bound"},
-      // Just past the 32-bit range, either way, in either base.
-      {{"2147483648", "1"}, "'2147483648' is not a valid integer bound"},
-      {{"-2147483649", "1"}, "'-2147483649' is not a valid integer bound"},
-      {{"1", "$100000000"}, "'$100000000' is not a valid integer bound"},
-      {{"4294967296", "1"}, "'4294967296' is not a valid integer bound"},
-      {{"99999999999999999999999999", "1"}, "'99999999999999999999999999' is not"},
+      // Just past the 32-bit range, either way, in either base: the range is
+      // named, and the mode that goes past it where it can.
+      {{"2147483648", "1"},
+       "'2147483648' is outside the 32-bit range, -2147483648 to 2147483647; "
+       "--wide takes bounds up to 18446744073709551615"},
+      {{"1", "3000000000"}, "'3000000000' is outside the 32-bit range"},
+      {{"-2147483649", "1"},
+       "'-2147483649' is outside the 32-bit range, -2147483648 to "
+       "2147483647\n"},
+      {{"1", "$100000000"},
+       "'$100000000' is outside the 32-bit range: a hexadecimal bound has at most 8"},
+      {{"1", "-0x100000000"}, "'-0x100000000' is outside the 32-bit range: a hexadecimal"},
+      {{"4294967296", "1"}, "'4294967296' is outside the 32-bit range"},
+      {{"99999999999999999999999999", "1"},
+       "'99999999999999999999999999' is outside the 32-bit range"},
+      {{"1", "3000000000x"}, "'3000000000x' is not a valid integer bound"},
       // Bytes that are no text at all: shown escaped, never passed through.
       {{"\xff\xfe", "1"}, "'\\xff\\xfe' is not a valid integer bound", true},
       {{"1", "\xc3\x28"}, "'\\xc3(' is not a valid integer bound", true},
@@ -85,10 +96,22 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       // No shell or C library expands it into file names.
       {{"*", "1"}, "'*' is not a valid integer bound"},
       {{"1", std::string(kLongArgumentBytes, '9')},
-       std::string("'").append(60, '9').append("...' is not")},
+       std::string("'").append(60, '9').append("...' is outside the 32-bit range")},
       {{"1"}, "expected two bounds"},
       {{"1", "2", "3"}, "expected two bounds"},
-      {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate'"},
+      {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate' (see --help)"},
+      // A slip names the option meant; a guess between two names none.
+      {{"--thread", "4", "1", "2"}, "unknown option '--thread'; did you mean --threads?"},
+      {{"--thraeds=4", "1", "2"}, "unknown option '--thraeds=4'; did you mean --threads?"},
+      {{"--wdie", "1", "2"}, "did you mean --wide?"},
+      {{"--path", "1", "2"}, "did you mean --path-records?"},
+      {{"-v", "1", "2"}, "unknown option '-v' (see --help)"},
+      // One minus and a letter is an option, never a bound.
+      {{"-w", "1", "2"}, "unknown option '-w'; did you mean --wide?"},
+      {{"-q", "1", "2"}, "unknown option '-q'"},
+      {{"--merge", "-part.txt"}, "unknown option '-part.txt'"},
+      {{"-t"}, "--threads needs a number"},
+      {{"-t", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
       {{"--\xff", "1", "2"}, "unknown option '--\\xff'", true},
       {{"--threads"}, "--threads needs a number"},
       {{"--threads", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
@@ -237,8 +260,15 @@ TEST(CliFilter, HostileLinesAreReportedAndTheGoodOnesAnswered) {
        "2147483648 1\n1 -2147483649\n$100000000 1\n4294967296 5\n"
        "2147483647 2147483647\n-2147483648 -2147483648\n",
        "2147483647 2147483647 451\n-2147483648 -2147483648 1\n",
-       {"line 1: got '2147483648 1'", "line 2: got '1 -2147483649'", "line 3: got '$100000000 1'",
-        "line 4: got '4294967296 5'"}},
+       {"line 1: '2147483648' is outside the 32-bit range, -2147483648 to "
+        "2147483647; --wide takes bounds up to 18446744073709551615",
+        "line 2: '-2147483649' is outside the 32-bit range",
+        "line 3: '$100000000' is outside the 32-bit range",
+        "line 4: '4294967296' is outside the 32-bit range"}},
+      {"a word that is no number is the fault, not the other's range",
+       "1 3000000000x\n3000000000 1 2\n",
+       "",
+       {"line 1: got '1 3000000000x'", "line 2: got '3000000000 1 2'"}},
       {"many numbers on a line",
        ManyNumbers(100000) + "\n5 6\n",
        "5 6 9\n",
