@@ -6,13 +6,30 @@
 #include "output.h"
 #include "pair_line.h"
 #include "progress_line.h"
+#include "terminal.h"
 
 namespace hailstone::cli {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kEndOfTyping = "Ctrl+Z and Enter";
+#else
+constexpr const char* kEndOfTyping = "Ctrl+D";
+#endif
+const std::string kTypingHint = std::string("reading pairs \"LOW HIGH\", one a line, until ") +
+                                kEndOfTyping + "; for one range: hailstone-cli LOW HIGH";
+
+}  // namespace
 
 int RunSearch(const Invocation& call) {
   SearchOptions options;
   options.threads = call.threads;
-  if (call.operands.empty()) return call.check ? kOk : RunFilter(options);
+  if (call.operands.empty()) {
+    if (call.check) return kOk;
+    // Run bare at a terminal, the program would otherwise wait in silence.
+    if (IsTerminal(stdin)) Complain(kTypingHint);
+    return RunFilter(options);
+  }
 
   const std::string& lowText = call.operands[0];
   const std::string& highText = call.operands[1];

@@ -188,8 +188,8 @@ TEST(CliFilter, MessagesKeepTheirPlaceAmongTheAnswers) {
 }
 
 #ifndef _WIN32
-// Someone typing pairs at a terminal gets each answer before typing the next,
-// not when the input ends.
+// Someone typing pairs at a terminal is told what to type and how to end,
+// and gets each answer before typing the next, not when the input ends.
 TEST(CliFilter, AnswersATypedLineAtOnce) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
@@ -197,13 +197,15 @@ TEST(CliFilter, AnswersATypedLineAtOnce) {
   ASSERT_EQ(unlockpt(terminal), 0);
   int out[2];
   ASSERT_EQ(pipe(out), 0);
+  const std::string errPath = testing::TempDir() + "typed_line_err.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, ptsname(terminal), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   char* argv[] = {const_cast<char*>(HAILSTONE_CLI_PATH), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
@@ -228,6 +230,10 @@ TEST(CliFilter, AnswersATypedLineAtOnce) {
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   close(out[0]);
   close(terminal);
+  EXPECT_EQ(ReadWhole(errPath),
+            "hailstone-cli: reading pairs \"LOW HIGH\", one a line, until Ctrl+D; for one range: "
+            "hailstone-cli LOW HIGH\n");
+  std::remove(errPath.c_str());
 }
 #endif
 
