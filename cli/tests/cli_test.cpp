@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,38 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("hailstone-cli ") + HAILSTONE_VERSION + "\n");
 }
+
+#ifndef _WIN32
+// The manual page's description and its word on "--" name every mode that
+// --help lists, so a new mode cannot be left out of them.
+TEST(Cli, ManualPageNamesEveryMode) {
+  const std::string here = __FILE__;  // the source tree's cli/tests/cli_test.cpp
+  const std::string page =
+      ReadWhole(here.substr(0, here.rfind("cli/tests/")) + "packaging/hailstone-cli.1.in");
+  const size_t description = page.find(".SH DESCRIPTION");
+  const size_t options = page.find(".SH OPTIONS");
+  const size_t endOfOptions = page.find("\n.B \\-\\-\n");
+  const size_t bounds = page.find(".SH BOUNDS");
+  ASSERT_LT(description, options);
+  ASSERT_LT(endOfOptions, bounds);
+  const std::string help = RunCli({"--help"}).out;
+  std::istringstream lines(help.substr(help.find("Modes:")));
+  std::string line;
+  std::getline(lines, line);
+  int modes = 0;
+  while (std::getline(lines, line) && line.starts_with("  --")) {
+    std::string roff;
+    for (char c : line.substr(2, line.find(' ', 2) - 2))
+      roff += c == '-' ? "\\-" : std::string(1, c);
+    ++modes;
+    EXPECT_NE(page.substr(description, options - description).find(roff), std::string::npos)
+        << roff << " in DESCRIPTION";
+    EXPECT_NE(page.substr(endOfOptions, bounds - endOfOptions).find(roff), std::string::npos)
+        << roff << " under --";
+  }
+  EXPECT_GE(modes, 8);
+}
+#endif
 
 // Output lines end in "\n" alone on Windows as well: the same bytes as on
 // Linux, whatever line ends the input had. Every comparison here is exact.
