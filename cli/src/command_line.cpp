@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,32 @@ bool ParseShard(std::string_view text, uint64_t& part, uint64_t& count) {
 
 std::string SeeHelp(std::string message) { return message + " (see --help)"; }
 
+// Edits (an insertion, a deletion, a change or two neighbours swapped) that
+// turn one word into the other.
+size_t Distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Before "--", a word such as "-t" is an option nobody could mean as an
+// operand: no bound or N has a letter after its minus but the x of "-x1F".
+bool LooksLikeShortOption(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  const char c = word[1];
+  return ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'x' && c != 'X';
+}
+
 // A value taken by an option, and the refusal of the first one that is bad:
 // every value given is read, not only the one that counts. The refusal is
 // kept, not thrown, since --help and --version go before it.
@@ -151,7 +178,7 @@ struct Parser {
       modes.emplace_back(&mode, flag);
     }
     Define(shard, "search part K of M only and print its line for --merge");
-    Define(threads, "use N threads (default: every hardware thread)");
+    Define(threads, "use N threads (default: every hardware thread)", "-t");
     Define(stepLimit, "name an N still followed after STEPS steps (default: 1000000)");
     check = app.add_flag("--check")->description(
         "only check the rest: status 0 if it would run, else 2 and the message");
@@ -159,8 +186,9 @@ struct Parser {
     version = app.add_flag("--version")->description("show the version and exit");
   }
 
-  void Define(ValueOption& value, const std::string& what) {
-    value.option = app.add_option(value.name, value.last, what)
+  void Define(ValueOption& value, const std::string& what, const std::string& shortName = "") {
+    const std::string names = shortName.empty() ? value.name : shortName + ',' + value.name;
+    value.option = app.add_option(names, value.last, what)
                        ->type_name(value.type)
                        ->group("Options")
                        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
@@ -188,9 +216,38 @@ struct Parser {
   // An option named last, without the value it needs.
   std::string Needs(std::string_view word) const {
     for (const ValueOption* value : {&threads, &shard, &stepLimit}) {
-      if (word == value->name) return value->name + " needs " + value->needs;
+      if (value->option->check_name(std::string(word)))
+        return value->name + " needs " + value->needs;
     }
     return "";
+  }
+
+  // The refusal of an unknown option, with the one option it most likely
+  // stands for: the only one it begins, or the only nearest a slip away.
+  std::string Unknown(std::string_view word) const {
+    std::string_view name = word.substr(0, word.find('='));
+    name.remove_prefix(std::min(name.find_first_not_of('-'), name.size()));
+    std::vector<std::string> starts;
+    std::string nearest;
+    size_t best = name.size() < 5 ? 2 : 3;  // more than a slip: no guess
+    bool tie = false;
+    for (const CLI::Option* option : app.get_options()) {
+      for (const std::string& known : option->get_lnames()) {
+        if (!name.empty() && known.starts_with(name)) starts.push_back("--" + known);
+        const size_t distance = Distance(name, known);
+        if (distance < best) {
+          best = distance;
+          nearest = "--" + known;
+          tie = false;
+        } else if (distance == best) {
+          tie = true;
+        }
+      }
+    }
+    const std::string refusal = "unknown option " + Quote(word);
+    if (starts.size() == 1) return refusal + "; did you mean " + starts[0] + '?';
+    if (!nearest.empty() && !tie) return refusal + "; did you mean " + nearest + '?';
+    return SeeHelp(refusal);
   }
 };
 
@@ -233,17 +290,18 @@ Invocation ParseCommandLine(int argc, char** argv) {
   result.help = p.help->count() > 0;
   result.version = p.version->count() > 0;
 
-  // Words CLI11 did not take: before "--", a word that starts with "--" is an
-  // unknown option and -h asks for help; every other word is an operand, so
-  // "-5", "-x1F" and "$1F" stay bounds, as they always were.
+  // Words CLI11 did not take: before "--", -h asks for help, and a word that
+  // starts with "--" or is a letter after one "-" is an unknown option; every
+  // other word is an operand, so "-5", "-x1F" and "$1F" stay bounds, as they
+  // always were.
   bool optionsEnded = false;
   for (std::string& word : p.app.remaining()) {
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && word.starts_with("--")) {
-      return Refuse(SeeHelp("unknown option " + Quote(word)));
     } else if (!optionsEnded && word == "-h") {
       result.help = true;
+    } else if (!optionsEnded && (word.starts_with("--") || LooksLikeShortOption(word))) {
+      return Refuse(p.Unknown(word));
     } else {
       result.operands.push_back(std::move(word));
     }

@@ -52,8 +52,7 @@ int RunFilter(const SearchOptions& base) {
     const PairLine pair = ParsePairLine(line);
     if (pair.kind == LineKind::kBlank) continue;
     if (pair.kind == LineKind::kMalformed) {
-      if (!report("line " + std::to_string(number) + ": expected two integer bounds, got " +
-                  Quote(pair.text))) {
+      if (!report("line " + std::to_string(number) + ": " + MalformedLineReason(pair.text))) {
         return kFailed;
       }
       status = kFailed;

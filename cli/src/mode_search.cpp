@@ -4,22 +4,39 @@
 #include "hailstone/search_command.h"
 #include "modes.h"
 #include "output.h"
+#include "pair_line.h"
 #include "progress_line.h"
-#include "quote.h"
+#include "terminal.h"
 
 namespace hailstone::cli {
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kEndOfTyping = "Ctrl+Z and Enter";
+#else
+constexpr const char* kEndOfTyping = "Ctrl+D";
+#endif
+const std::string kTypingHint = std::string("reading pairs \"LOW HIGH\", one a line, until ") +
+                                kEndOfTyping + "; for one range: hailstone-cli LOW HIGH";
+
+}  // namespace
 
 int RunSearch(const Invocation& call) {
   SearchOptions options;
   options.threads = call.threads;
-  if (call.operands.empty()) return call.check ? kOk : RunFilter(options);
+  if (call.operands.empty()) {
+    if (call.check) return kOk;
+    // Run bare at a terminal, the program would otherwise wait in silence.
+    if (IsTerminal(stdin)) Complain(kTypingHint);
+    return RunFilter(options);
+  }
 
   const std::string& lowText = call.operands[0];
   const std::string& highText = call.operands[1];
   for (std::string_view text : {lowText, highText}) {
     int32_t ignored = 0;
     if (!TryParseBound(text, ignored)) {
-      Complain(Quote(text) + " is not a valid integer bound");
+      Complain(BoundRefusal(text));
       return kUsage;
     }
   }

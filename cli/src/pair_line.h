@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hailstone::cli {
@@ -19,5 +20,13 @@ struct PairLine {
 // '\r' at the end (a file from Windows) is ignored. Anything other than
 // exactly two valid bounds is malformed.
 PairLine ParsePairLine(std::string_view line);
+
+// Why a bound text was refused, as a message that starts with the quoted
+// text. A whole number that only misses the 32-bit range says so, and a
+// positive one points to --wide, so nobody takes it for a typing mistake.
+std::string BoundRefusal(std::string_view text);
+
+// Why a malformed line was refused, without its line number.
+std::string MalformedLineReason(std::string_view text);
 
 }  // namespace hailstone::cli

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ TEST(Cli, PrintsTheResultLine) {
       // The limit is on the value, not on the number of digits.
       {{"--threads", "00004", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{"--threads=0001024", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
+      {{"-t", "3", "-t2", "1", "10"}, "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{"--threads", "3", "--threads", "2", "1", "10"},
        "Between 1 and 10 the max cycle length is 20 for N=9\n"},
       {{" 10", " 1"}, "Between 10 and 1 the max cycle length is 20 for N=9\n"},
@@ -69,12 +71,22 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       {{"1", "10 "}, "'10 ' is not a valid integer bound"},
       {{"1", ""}, "'' is not a valid integer bound"},
       {{"1", "\t2"}, "'\\x092' is not a valid integer bound"},
-      // Just past the 32-bit range, either way, in either base.
-      {{"2147483648", "1"}, "'2147483648' is not a valid integer bound"},
-      {{"-2147483649", "1"}, "'-2147483649' is not a valid integer bound"},
-      {{"1", "$100000000"}, "'$100000000' is not a valid integer bound"},
-      {{"4294967296", "1"}, "'4294967296' is not a valid integer bound"},
-      {{"99999999999999999999999999", "1"}, "'99999999999999999999999999' is not"},
+      // Just past the 32-bit range, either way, in either base: the range is
+      // named, and the mode that goes past it where it can.
+      {{"2147483648", "1"},
+       "'2147483648' is outside the 32-bit range, -2147483648 to 2147483647; "
+       "--wide takes bounds up to 18446744073709551615"},
+      {{"1", "3000000000"}, "'3000000000' is outside the 32-bit range"},
+      {{"-2147483649", "1"},
+       "'-2147483649' is outside the 32-bit range, -2147483648 to "
+       "2147483647\n"},
+      {{"1", "$100000000"},
+       "'$100000000' is outside the 32-bit range: a hexadecimal bound has at most 8"},
+      {{"1", "-0x100000000"}, "'-0x100000000' is outside the 32-bit range: a hexadecimal"},
+      {{"4294967296", "1"}, "'4294967296' is outside the 32-bit range"},
+      {{"99999999999999999999999999", "1"},
+       "'99999999999999999999999999' is outside the 32-bit range"},
+      {{"1", "3000000000x"}, "'3000000000x' is not a valid integer bound"},
       // Bytes that are no text at all: shown escaped, never passed through.
       {{"\xff\xfe", "1"}, "'\\xff\\xfe' is not a valid integer bound", true},
       {{"1", "\xc3\x28"}, "'\\xc3(' is not a valid integer bound", true},
@@ -85,10 +97,22 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       // No shell or C library expands it into file names.
       {{"*", "1"}, "'*' is not a valid integer bound"},
       {{"1", std::string(kLongArgumentBytes, '9')},
-       std::string("'").append(60, '9').append("...' is not")},
+       std::string("'").append(60, '9').append("...' is outside the 32-bit range")},
       {{"1"}, "expected two bounds"},
       {{"1", "2", "3"}, "expected two bounds"},
-      {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate'"},
+      {{"--frobnicate", "1", "2"}, "unknown option '--frobnicate' (see --help)"},
+      // A slip names the option meant; a guess between two names none.
+      {{"--thread", "4", "1", "2"}, "unknown option '--thread'; did you mean --threads?"},
+      {{"--thraeds=4", "1", "2"}, "unknown option '--thraeds=4'; did you mean --threads?"},
+      {{"--wdie", "1", "2"}, "did you mean --wide?"},
+      {{"--path", "1", "2"}, "did you mean --path-records?"},
+      {{"-v", "1", "2"}, "unknown option '-v' (see --help)"},
+      // One minus and a letter is an option, never a bound.
+      {{"-w", "1", "2"}, "unknown option '-w'; did you mean --wide?"},
+      {{"-q", "1", "2"}, "unknown option '-q'"},
+      {{"--merge", "-part.txt"}, "unknown option '-part.txt'"},
+      {{"-t"}, "--threads needs a number"},
+      {{"-t", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
       {{"--\xff", "1", "2"}, "unknown option '--\\xff'", true},
       {{"--threads"}, "--threads needs a number"},
       {{"--threads", "0", "1", "2"}, "--threads takes a whole number from 1 to 1024, not '0'"},
@@ -129,6 +153,38 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.out, std::string("hailstone-cli ") + HAILSTONE_VERSION + "\n");
 }
 
+#ifndef _WIN32
+// The manual page's description and its word on "--" name every mode that
+// --help lists, so a new mode cannot be left out of them.
+TEST(Cli, ManualPageNamesEveryMode) {
+  const std::string here = __FILE__;  // the source tree's cli/tests/cli_test.cpp
+  const std::string page =
+      ReadWhole(here.substr(0, here.rfind("cli/tests/")) + "packaging/hailstone-cli.1.in");
+  const size_t description = page.find(".SH DESCRIPTION");
+  const size_t options = page.find(".SH OPTIONS");
+  const size_t endOfOptions = page.find("\n.B \\-\\-\n");
+  const size_t bounds = page.find(".SH BOUNDS");
+  ASSERT_LT(description, options);
+  ASSERT_LT(endOfOptions, bounds);
+  const std::string help = RunCli({"--help"}).out;
+  std::istringstream lines(help.substr(help.find("Modes:")));
+  std::string line;
+  std::getline(lines, line);
+  int modes = 0;
+  while (std::getline(lines, line) && line.starts_with("  --")) {
+    std::string roff;
+    for (char c : line.substr(2, line.find(' ', 2) - 2))
+      roff += c == '-' ? "\\-" : std::string(1, c);
+    ++modes;
+    EXPECT_NE(page.substr(description, options - description).find(roff), std::string::npos)
+        << roff << " in DESCRIPTION";
+    EXPECT_NE(page.substr(endOfOptions, bounds - endOfOptions).find(roff), std::string::npos)
+        << roff << " under --";
+  }
+  EXPECT_GE(modes, 8);
+}
+#endif
+
 // Output lines end in "\n" alone on Windows as well: the same bytes as on
 // Linux, whatever line ends the input had. Every comparison here is exact.
 TEST(CliFilter, AnswersEachPairInJudgeFormat) {
@@ -165,8 +221,8 @@ TEST(CliFilter, MessagesKeepTheirPlaceAmongTheAnswers) {
 }
 
 #ifndef _WIN32
-// Someone typing pairs at a terminal gets each answer before typing the next,
-// not when the input ends.
+// Someone typing pairs at a terminal is told what to type and how to end,
+// and gets each answer before typing the next, not when the input ends.
 TEST(CliFilter, AnswersATypedLineAtOnce) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
@@ -174,13 +230,15 @@ TEST(CliFilter, AnswersATypedLineAtOnce) {
   ASSERT_EQ(unlockpt(terminal), 0);
   int out[2];
   ASSERT_EQ(pipe(out), 0);
+  const std::string errPath = testing::TempDir() + "typed_line_err.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, ptsname(terminal), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, out[1]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   char* argv[] = {const_cast<char*>(HAILSTONE_CLI_PATH), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
@@ -205,6 +263,10 @@ TEST(CliFilter, AnswersATypedLineAtOnce) {
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
   close(out[0]);
   close(terminal);
+  EXPECT_EQ(ReadWhole(errPath),
+            "hailstone-cli: reading pairs \"LOW HIGH\", one a line, until Ctrl+D; for one range: "
+            "hailstone-cli LOW HIGH\n");
+  std::remove(errPath.c_str());
 }
 #endif
 
@@ -237,8 +299,15 @@ TEST(CliFilter, HostileLinesAreReportedAndTheGoodOnesAnswered) {
        "2147483648 1\n1 -2147483649\n$100000000 1\n4294967296 5\n"
        "2147483647 2147483647\n-2147483648 -2147483648\n",
        "2147483647 2147483647 451\n-2147483648 -2147483648 1\n",
-       {"line 1: got '2147483648 1'", "line 2: got '1 -2147483649'", "line 3: got '$100000000 1'",
-        "line 4: got '4294967296 5'"}},
+       {"line 1: '2147483648' is outside the 32-bit range, -2147483648 to "
+        "2147483647; --wide takes bounds up to 18446744073709551615",
+        "line 2: '-2147483649' is outside the 32-bit range",
+        "line 3: '$100000000' is outside the 32-bit range",
+        "line 4: '4294967296' is outside the 32-bit range"}},
+      {"a word that is no number is the fault, not the other's range",
+       "1 3000000000x\n3000000000 1 2\n",
+       "",
+       {"line 1: got '1 3000000000x'", "line 2: got '3000000000 1 2'"}},
       {"many numbers on a line",
        ManyNumbers(100000) + "\n5 6\n",
        "5 6 9\n",

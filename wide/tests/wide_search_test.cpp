@@ -229,7 +229,13 @@ TEST(WideSearch, ProgressEndsAtTheTotal) {
 // where the 128-bit path takes over), batches shorter than the lanes, and
 // batch lengths that leave lanes idle at the end.
 TEST(WideSearch, VectorLanesGiveEveryLengthFollowGives) {
-  if (!detail::VectorLanesAvailable()) GTEST_SKIP() << "no AVX2 lanes on this processor or build";
+#if defined(__x86_64__)
+  if (!detail::VectorLanesAvailable()) {
+    GTEST_SKIP() << "this processor lacks AVX2, BMI1, BMI2 or POPCNT, which the lanes need";
+  }
+#else
+  GTEST_SKIP() << "the AVX2 lanes are built for 64-bit x86 only, and this build is not for it";
+#endif
   std::vector<uint64_t> ns = {detail::kVectorFrom, detail::kVectorFrom + 1, detail::kVectorEnd - 1,
                               8528817511, 12327829503, uint64_t{1410123943} * 4 + 3,
                               // 2^k - 1 climbs by 3/2 a step for k steps: out of the
