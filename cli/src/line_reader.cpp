@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -40,6 +41,20 @@ bool LineReader::Next(std::string& line, bool& tooLong) {
       return true;
     }
   }
+}
+
+FileLines::FileLines(std::FILE* file, size_t maxLineBytes)
+    : file_(file),
+      reader_(
+          [this](char* buffer, size_t size) {
+            const size_t got = std::fread(buffer, 1, size, file_);
+            if (got == 0 && std::ferror(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+            return got;
+          },
+          maxLineBytes) {}
+
+bool FileLines::Next(std::string& line, bool& tooLong) {
+  return reader_.Next(line, tooLong) && error_ == 0;
 }
 
 }  // namespace hailstone::cli

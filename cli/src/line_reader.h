@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,22 @@ class LineReader {
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
+};
+
+// The lines of an open file, read through a LineReader; a read that fails
+// ends them, and Error() says why.
+class FileLines {
+ public:
+  explicit FileLines(std::FILE* file, size_t maxLineBytes = kMaxLineBytes);
+
+  bool Next(std::string& line, bool& tooLong);
+  // errno of the failed read, or 0 while none failed.
+  int Error() const { return error_; }
+
+ private:
+  std::FILE* file_;
+  int error_ = 0;
+  LineReader reader_;
 };
 
 }  // namespace hailstone::cli

@@ -102,7 +102,7 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
       {{"--verify", "--step-limit=", "1", "9"}, "not ''"},
       {{"--verify", "1", "9", "--step-limit"}, "--step-limit needs a number"},
       {{"--wide", "--step-limit", "5", "1", "9"},
-       "--step-limit needs --path-records, --glide-records or --verify"},
+       "--step-limit needs --path-records, --glide-records, --verify or --check-shard"},
       {{"--step-limit", "5", "1", "9"}, "--step-limit needs --path-records"},
   };
   for (const auto& c : cases) {

@@ -76,8 +76,7 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
     }
     std::vector<Copy>& copies = parts[r.part];
     // A copy that agrees with the first has nothing new to recompute.
-    if ((copies.empty() || copies.front().result != r) &&
-        !RulesFor(r.kind).checkClaims(r, error)) {
+    if ((copies.empty() || copies.front().result != r) && !RulesFor(r.kind).checkClaims(r, error)) {
       outcome.error = line.where + ": " + error;
       return outcome;
     }
