@@ -69,8 +69,8 @@ struct LiftBounds {
 // Lifts parents first..last-1 of `level` (counted across its segments) by
 // `high` << (i - 1) and steps each on once, appending those still up to
 // out. See BuildConvergenceSieve.
-void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i,
-          unsigned bits, LiftBounds& bounds, TableVector<Lifted>& out) {
+void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i, unsigned bits,
+          LiftBounds& bounds, TableVector<Lifted>& out) {
   const int64_t whole = int64_t{1} << bits;
   const uint32_t lift = high << (i - 1);
   size_t at = 0;
@@ -103,8 +103,8 @@ void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned
         continue;
       }
       // Not below N once a * slope >= -gap.
-      if (gap < 0 && U128{static_cast<uint64_t>(-gap)} >
-                         U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
+      if (gap < 0 &&
+          U128{static_cast<uint64_t>(-gap)} > U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
         bounds.aSafe = static_cast<uint64_t>((-gap + slope - 1) / slope);
       }
       out.push_back({r, c, v});
@@ -222,9 +222,9 @@ void SetRunStarts(ConvergenceSieve& sieve, unsigned threads) {
   auto work = [&](unsigned t) {
     const size_t from = size * t / count;
     const size_t to = size * (t + 1) / count;
-    auto at = std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(),
-                               uint64_t{from} << kRunBits,
-                               [](uint32_t r, uint64_t bound) { return r < bound; });
+    auto at =
+        std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(), uint64_t{from} << kRunBits,
+                         [](uint32_t r, uint64_t bound) { return r < bound; });
     for (size_t j = from; j < to; ++j) {
       const uint64_t bound = uint64_t{j} << kRunBits;
       while (at != sieve.survivors.end() && *at < bound) ++at;
@@ -633,9 +633,7 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
 struct Ceiling {
   Ceiling(uint64_t slope, unsigned extra)
       : slope(slope), extra(extra), limit(kMaxTripled / (slope != 0 ? slope : 1)) {}
-  U128 operator()(const U128& a) const {
-    return a >= limit ? ~U128{0} : 2 * (a + extra) * slope;
-  }
+  U128 operator()(const U128& a) const { return a >= limit ? ~U128{0} : 2 * (a + extra) * slope; }
   uint64_t slope;
   unsigned extra;
   U128 limit;
@@ -695,9 +693,8 @@ struct RoundEnd {
 // walk.
 template <bool kNearLimit>
 [[gnu::noinline]] RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next,
-                                     BatchWalk* slowWalks, const U128* n,
-                                     const WalkStride* strides, const U128 quiet,
-                                     uint64_t limit) {
+                                     BatchWalk* slowWalks, const U128* n, const WalkStride* strides,
+                                     const U128 quiet, uint64_t limit) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
@@ -796,13 +793,12 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   uint64_t highs = High64(n[m - 1]);
   for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
-    const RoundEnd end =
-        highs == 0
-            ? NarrowRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit)
-            : nearLimit ? WideRound<true>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
-                                          strides, quiet, limit)
-                        : WideRound<false>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
-                                           strides, quiet, limit);
+    const RoundEnd end = highs == 0  ? NarrowRound(b.walks.data(), m, b.next.data(),
+                                                   slowWalks + slow, n, strides, quiet, limit)
+                         : nearLimit ? WideRound<true>(b.walks.data(), m, b.next.data(),
+                                                       slowWalks + slow, n, strides, quiet, limit)
+                                     : WideRound<false>(b.walks.data(), m, b.next.data(),
+                                                        slowWalks + slow, n, strides, quiet, limit);
     highs |= end.highs;
     slow += end.slow;
     m = end.kept;
@@ -901,8 +897,8 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 // The sieve never leaves out such an N: it drops only N whose values are
 // no higher than the thread's high, which is below H until one reaches it.
 VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
-                        const FieldShortcuts& shortcuts, const U128& floor) {
-  if (lo < 1 || lo > hi || floor > lo) {
+                        const FieldShortcuts& shortcuts, const U128& floor, const U128& ceiling) {
+  if (lo < 1 || lo > hi || floor > lo || (ceiling != 0 && ceiling < hi)) {
     throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
   }
   const unsigned threads = ThreadCount(options.threads);
@@ -927,6 +923,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const Ceiling dropCeiling = DropCeiling(sieve != nullptr ? sieve->dropSlope : 0);
   const Ceiling liftCeiling = DropCeiling(lift != nullptr ? lift->dropSlope : 0);
   const uint64_t limit = options.stepLimit;
+  const U128 top = ceiling != 0 ? ceiling : hi;
 
   const WalkStride* strides = GetWalkStrides().data();
   // A cache line or more each: a thread counts into its own on every
@@ -941,6 +938,56 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     std::vector<BigInt> candidates;  // a max-heap of the lowest candidatesKept
     uint64_t candidateCount = 0;
     StrideBatch batch;
+    std::vector<U128> pending;  // see FollowDependents
+    BigInt dependentHigh;
+    U128 dependentHighAt = 0;
+  };
+  // A witness that has not fallen shows nothing of the N its rule left
+  // out: those are followed on their own here, and any of them that has not
+  // fallen either in turn. Each such N has one witness, so the thread that
+  // names the witness answers for it, past this part's end too (up to the
+  // whole range's). Their highest values are kept apart from the thread's,
+  // which decides what the sieve may drop in piece order.
+  auto FollowDependents = [&](Local& local, const U128& witness) {
+    if (!shortcuts.mod9) return;
+    std::vector<U128>& pending = local.pending;
+    pending.push_back(witness);
+    while (!pending.empty()) {
+      const U128 m = pending.back();
+      pending.pop_back();
+      const U128 room = top - m;
+      U128 next[2];
+      unsigned count = 0;
+      // m = 2q+1 leads to 3q+2, m = 8q+3 to 9q+4.
+      if ((Low64(m) & 1) != 0 && (m >> 1) + 1 <= room) next[count++] = m + (m >> 1) + 1;
+      if ((Low64(m) & 7) == 3 && (m >> 3) + 1 <= room) next[count++] = m + (m >> 3) + 1;
+      for (unsigned k = 0; k < count; ++k) {
+        const U128 d = next[k];
+        ++local.followed;
+        U128 v = d;
+        U128 high = d;
+        uint64_t steps = 0;
+        const Stop stop = WalkBelow<true>(d, v, steps, high, limit);
+        bool fell = stop == Stop::kBelow;
+        BigInt bigHigh;
+        if (stop == Stop::kOverflow) {
+          const ExactWalk w = ExactBelow(ToBig(d), limit);
+          fell = !w.limited;
+          bigHigh = w.high;
+        } else if (fell) {
+          bigHigh = ToBig(high);
+        }
+        if (!fell) {
+          ++local.candidateCount;
+          KeepLowest(local.candidates, options.candidatesKept, d);
+          pending.push_back(d);
+        } else if (d <= hi && (bigHigh > local.dependentHigh ||
+                               (bigHigh == local.dependentHigh && d < local.dependentHighAt))) {
+          local.dependentHigh = bigHigh;
+          local.dependentHighAt = d;
+        }
+      }
+    }
   };
   std::vector<Local> locals(threads);
   if (sieve != nullptr) {
@@ -981,6 +1028,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           }
           ++local.candidateCount;
           KeepLowest(local.candidates, options.candidatesKept, n);
+          FollowDependents(local, n);
         };
         // The run's jump decisions, made once (JumpCeiling divides):
         // batched where the jump's own values are below the thread's high,
@@ -1002,17 +1050,15 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             [&](const U128& a, const U128& first) {
               FlushBatch(local.batch, local.quiet, limit, strides, follow);
               const bool drops =
-                  a < kJumpEnd &&
-                  (dropCeiling(a) <= local.high || local.bigHigh != 0);
+                  a < kJumpEnd && (dropCeiling(a) <= local.high || local.bigHigh != 0);
               runBatches = drops && shortcuts.jump && jumpCeiling(a) <= local.high;
               runJumps = drops && shortcuts.jump && (runBatches || local.bigHigh != 0);
               const bool on3 = from3 != 0 && first >= from3;
               const bool on9 = from9 != 0 && first >= from9;
               runMasked = (from3 == 0 || on3) && (from9 == 0 || on9);
               runLifted = lift != nullptr && (a >> lift->bits) >= lift->aSafe;
-              runLiftDrops =
-                  runLifted && drops &&
-                  (liftCeiling(a >> lift->bits) <= local.high || local.bigHigh != 0);
+              runLiftDrops = runLifted && drops &&
+                             (liftCeiling(a >> lift->bits) <= local.high || local.bigHigh != 0);
               liftBit = runLifted ? lift->BitOf(a) : 0;
               if (runLifted && !runLiftDrops) runMasked = false;
               if (runBatches && runMasked) {
@@ -1089,6 +1135,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     result.followed += local.followed;
     if (local.high != 0) offer(ToBig(local.high), local.highAt);
     if (local.bigHigh != 0) offer(local.bigHigh, local.bigHighAt);
+    if (local.dependentHighAt != 0) offer(local.dependentHigh, local.dependentHighAt);
     result.candidates.insert(result.candidates.end(), local.candidates.begin(),
                              local.candidates.end());
     result.candidateCount += local.candidateCount;
@@ -1278,7 +1325,7 @@ VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, 
   shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
   shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
   return detail::VerifyWith(detail::FromBig(from), detail::FromBig(to), options, shortcuts,
-                            detail::FromBig(lo));
+                            detail::FromBig(lo), detail::FromBig(hi));
 }
 
 BigInt HighestBeforeFall(const BigInt& n) {
