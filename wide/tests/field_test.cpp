@@ -518,6 +518,62 @@ TEST(FieldSearch, StepLimitNamesEveryNThatDidNotFall) {
   EXPECT_THROW(PathRecords(1, 1000, options), StepLimitReached);
 }
 
+// Where many N of a range pass the limit, on pieces run at once, the one
+// named is the lowest, on every run and any number of threads.
+TEST(FieldSearch, RecordSearchesNameTheLowestNAtTheLimit) {
+  const uint64_t lo = 1000000000000, hi = lo + (1 << 22);
+  FieldOptions options;
+  options.stepLimit = 120;
+  uint64_t pathNamed = 0;
+  for (const unsigned threads : {1u, 2u, 3u, 15u}) {
+    options.threads = threads;
+    for (int run = 0; run < 10; ++run) {
+      try {
+        GlideRecords(lo, hi, options);
+        ADD_FAILURE() << "no error";
+      } catch (const StepLimitReached& e) {
+        EXPECT_EQ(e.n(), lo + 1263) << threads << " threads";
+      }
+      // Its walks to 1 pass the limit sooner: the same N on every run.
+      try {
+        PathRecords(lo, hi, options);
+        ADD_FAILURE() << "no error";
+      } catch (const StepLimitReached& e) {
+        if (pathNamed == 0) pathNamed = e.n();
+        EXPECT_EQ(e.n(), pathNamed) << threads << " threads";
+      }
+    }
+  }
+}
+
+// Progress counts every N of the range, 1 too (which no search follows),
+// and ends once at the range's size.
+TEST(FieldSearch, ProgressEndsAtTheRangesSize) {
+  const uint64_t hi = 3000000;
+  for (const uint64_t lo : {1, 2, 1000}) {
+    const uint64_t glideLo = std::max<uint64_t>(lo, 2);
+    const std::pair<uint64_t, std::function<void(const FieldOptions&)>> searches[] = {
+        {lo, [&](const FieldOptions& o) { Verify(lo, hi, o); }},
+        {lo, [&](const FieldOptions& o) { PathRecords(lo, hi, o); }},
+        {glideLo, [&](const FieldOptions& o) { GlideRecords(glideLo, hi, o); }}};
+    for (const auto& [from, search] : searches) {
+      uint64_t last = 0;
+      uint64_t ends = 0;
+      FieldOptions options;
+      options.threads = 3;
+      options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_EQ(total, hi - from + 1);
+        EXPECT_LE(last, done);
+        last = done;
+        ends += done == total;
+      };
+      search(options);
+      EXPECT_EQ(last, hi - from + 1) << from;
+      EXPECT_EQ(ends, 1u) << from;
+    }
+  }
+}
+
 TEST(FieldSearch, RejectsRangesOutsideItsDomain) {
   const BigInt top = (BigInt(1) << 128) - 1;
   EXPECT_THROW(Verify(0, 5), std::invalid_argument);
