@@ -2,6 +2,7 @@
 // answers, their shards through --merge, and their refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ TEST(CliField, PrintsWhatEachSearchAnswers) {
       {{"--path-records", "12327829503", "12327829503"}, "12327829503 20722398914405051728\n"},
       {{"--glide-records", "2", "1000"}, "2 1\n3 6\n7 11\n27 96\n703 132\n"},
       {{"--glide-records", "1000", "1100"}, "1000 1\n1001 3\n1003 8\n1007 34\n1051 39\n1055 130\n"},
-      {{"--verify", "1", "1"}, "Every N from 1 to 1 falls below itself: 0 followed, highest value 1\n"},
+      {{"--verify", "1", "1"},
+       "Every N from 1 to 1 falls below itself: 0 followed, highest value 1\n"},
       {{"--verify", "27", "27"},
        "Every N from 27 to 27 falls below itself: 1 followed, highest value 9232\n"},
       {{"--verify", "340282366920938463463374607431768211455",
@@ -69,10 +71,10 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
     std::vector<std::string> args;
     std::string errPart;
   } cases[] = {
-      {{"--glide-records", "1", "5"},
-       "'1' is not a whole number from 2 to 18446744073709551615"},
+      {{"--glide-records", "1", "5"}, "'1' is not a whole number from 2 to 18446744073709551615"},
       {{"--path-records", "0", "5"}, "'0' is not a whole number from 1 to 18446744073709551615"},
-      {{"--path-records", "9", "5"}, "LOW 9 is greater than HIGH 5; --path-records needs LOW <= HIGH"},
+      {{"--path-records", "9", "5"},
+       "LOW 9 is greater than HIGH 5; --path-records needs LOW <= HIGH"},
       {{"--glide-records", "2", "18446744073709551616"}, "'18446744073709551616' is not"},
       {{"--path-records", "1"}, "--path-records needs two bounds, LOW and HIGH"},
       {{"--verify", "0", "5"}, "'0' is not a whole number from 1 to 2^128-1"},
@@ -172,8 +174,8 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
     EXPECT_EQ(r.out.rfind("hailstone-shard 1 verify 1..1000 part " + part + ' ', 0), 0u) << r.out;
     EXPECT_NE(r.out.find(" limit 100 followed "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find(" undecided 1 703 check ") != std::string::npos, holds703) << r.out;
-    EXPECT_EQ(Messages(r.err), holds703 ? std::vector<std::string>{at100}
-                                        : std::vector<std::string>{});
+    EXPECT_EQ(Messages(r.err),
+              holds703 ? std::vector<std::string>{at100} : std::vector<std::string>{});
     lines += r.out;
   }
   r = RunCli({"--merge"}, lines);
@@ -195,6 +197,29 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
             std::string::npos)
       << r.err;
 
+  // 1055 = 3*351+2 and 1583 (behind 1055) go with 703, 2111 with 1407: a
+  // witness that has not fallen vouches for nothing, in one run or in parts
+  // (a part names those its witnesses leave open past its end).
+  std::vector<std::string> named;
+  for (const char* n : {"703", "1055", "1407", "1583", "2111"}) {
+    named.push_back(std::string(n) +
+                    " has not fallen below itself after 100 steps: a candidate "
+                    "for a person to look at");
+  }
+  r = RunCli({"--verify", "--step-limit", "100", "1", "3000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Messages(r.err), named);
+  lines.clear();
+  for (const std::string part : {"0/3", "1/3", "2/3"}) {
+    lines += RunCli({"--verify", "--shard", part, "--step-limit", "100", "1", "3000"}).out;
+  }
+  r = RunCli({"--merge"}, lines);
+  EXPECT_EQ(r.status, 1) << r.err;
+  std::vector<std::string> merged = Messages(r.err);
+  std::sort(merged.begin(), merged.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(merged, named);
+
   // Past 100 of them, the lowest 100 are named and the rest counted.
   r = RunCli({"--verify", "--step-limit", "20", "1", "5000"});
   EXPECT_EQ(r.status, 1);
@@ -204,7 +229,7 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
   EXPECT_EQ(unsplit[0],
             "27 has not fallen below itself after 20 steps: a candidate for a person to look at");
   EXPECT_EQ(unsplit[100],
-            "53 more N have not fallen below themselves after 20 steps, past the 100 named above: "
+            "178 more N have not fallen below themselves after 20 steps, past the 100 named above: "
             "check smaller ranges to name them");
   // In two parts, each names its lowest 100: the whole's 100 come first.
   lines = RunCli({"--verify", "--shard", "0/2", "--step-limit", "20", "1", "5000"}).out +
@@ -212,7 +237,7 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
   r = RunCli({"--merge"}, lines);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  const std::vector<std::string> merged = Messages(r.err);
+  merged = Messages(r.err);
   ASSERT_GE(merged.size(), 101u) << r.err;
   EXPECT_EQ(std::vector<std::string>(merged.begin(), merged.begin() + 100),
             std::vector<std::string>(unsplit.begin(), unsplit.begin() + 100));
@@ -221,7 +246,7 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
              RunCli({"--verify", "--shard", "0/1", "--step-limit", "20", "1", "5000"}).out);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Messages(r.err).back(),
-            "part 0/1 (1..5000): 53 more N have not fallen below themselves after 20 steps, past "
+            "part 0/1 (1..5000): 178 more N have not fallen below themselves after 20 steps, past "
             "the 100 named in its line");
 
   // The record searches name the first and give no records.
@@ -231,8 +256,8 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
   EXPECT_EQ(Messages(r.err), std::vector<std::string>{
                                  "27 has not fallen below itself after 50 steps: a candidate for "
                                  "a person to look at; no record is given"});
-  r = RunCli({"--path-records", "--threads", "1", "--shard", "0/2", "--step-limit", "50", "1",
-              "1000"});
+  r = RunCli(
+      {"--path-records", "--threads", "1", "--shard", "0/2", "--step-limit", "50", "1", "1000"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(Messages(r.err), std::vector<std::string>{

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include "thread_pool.h"
@@ -25,34 +27,54 @@ Pieces::Pieces(uint64_t first, uint64_t last, unsigned threads, const PieceSizes
   workers_ = static_cast<unsigned>(std::min(workers, count_));
 }
 
-void RunPieces(const Pieces& pieces,
-               const std::function<void(uint64_t index, uint64_t from, uint64_t to)>& piece,
-               const PieceProgress& progress) {
+void RunIndexedPieces(uint64_t count, unsigned workers,
+                      const std::function<void(unsigned worker, uint64_t index)>& piece,
+                      const std::function<uint64_t(uint64_t index)>& weight,
+                      const PieceProgress& progress) {
   const bool reports = progress.report != nullptr && *progress.report;
+  workers = static_cast<unsigned>(std::clamp<uint64_t>(workers, 1, std::max<uint64_t>(count, 1)));
   std::atomic<uint64_t> next{0};
   std::atomic<uint64_t> done{progress.skipped};
-  auto work = [&](bool onCaller) {
-    for (uint64_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < pieces.Count();) {
-      const uint64_t from = pieces.From(c);
-      const uint64_t to = pieces.To(c);
-      piece(c, from, to);
-      const uint64_t count = to - from + 1;
-      const uint64_t now = done.fetch_add(count, std::memory_order_relaxed) + count;
+  std::atomic<unsigned> helperSlots{1};  // 0 is the calling thread's
+  std::mutex failureMutex;
+  uint64_t failedPiece = UINT64_MAX;
+  std::exception_ptr failure;
+  auto work = [&](unsigned worker) {
+    for (uint64_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      try {
+        piece(worker, c);
+      } catch (...) {
+        // Every piece below this one was handed out before it and runs to
+        // its end, so the lowest failure is among those caught here.
+        next.store(count, std::memory_order_relaxed);
+        const std::lock_guard lock(failureMutex);
+        if (c < failedPiece) {
+          failedPiece = c;
+          failure = std::current_exception();
+        }
+        return;
+      }
+      if (!reports) continue;
+      const uint64_t n = weight(c);
+      const uint64_t now = done.fetch_add(n, std::memory_order_relaxed) + n;
       // The last report comes once, below, when every worker is done.
-      if (onCaller && reports && now != progress.total) (*progress.report)(now, progress.total);
+      if (worker == 0 && now != progress.total) (*progress.report)(now, progress.total);
     }
   };
   detail::RunWithHelpers(
-      pieces.Workers() - 1, [&] { work(false); },
-      [&] {
-        try {
-          work(true);
-        } catch (...) {
-          next.store(pieces.Count(), std::memory_order_relaxed);  // the others stop too
-          throw;
-        }
-      });
+      workers - 1, [&] { work(helperSlots.fetch_add(1, std::memory_order_relaxed)); },
+      [&] { work(0); });
+  if (failure) std::rethrow_exception(failure);
   if (reports) (*progress.report)(progress.total, progress.total);
+}
+
+void RunPieces(const Pieces& pieces,
+               const std::function<void(uint64_t index, uint64_t from, uint64_t to)>& piece,
+               const PieceProgress& progress) {
+  RunIndexedPieces(
+      pieces.Count(), pieces.Workers(),
+      [&](unsigned, uint64_t index) { piece(index, pieces.From(index), pieces.To(index)); },
+      [&](uint64_t index) { return pieces.To(index) - pieces.From(index) + 1; }, progress);
 }
 
 }  // namespace hailstone

@@ -1,6 +1,6 @@
 // The piece runner: every piece runs once, on as many threads as asked,
-// from several callers at once and from inside a piece, and a failure on
-// the calling thread comes back to it.
+// from several callers at once and from inside a piece, each worker with a
+// slot of its own, and a failure on any thread comes back to the caller.
 #include "hailstone/pieces.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -144,6 +145,102 @@ TEST(RunPieces, AFailureOnTheCallingThreadStopsTheRunAndComesBack) {
                std::runtime_error);
   EXPECT_LT(ran.load(), pieces.Count() / 2);
   // The pool is still good for the next run.
+  Tally tally;
+  RunAndCount(Pieces(0, 64 * 100 - 1, 4, kSmall), tally);
+}
+
+// Blocks of 2^k over spans of 64 bits and past them: pieces tile the span,
+// each but the first starts a block, and no span makes too many.
+TEST(BlockPieces, TileTheSpanInAlignedBlocks) {
+  auto check = [](const auto& pieces, auto first, auto last, uint64_t most) {
+    ASSERT_GE(pieces.Count(), 1u);
+    EXPECT_LE(pieces.Count(), most + 1);
+    EXPECT_EQ(pieces.From(0), first);
+    EXPECT_EQ(pieces.To(pieces.Count() - 1), last);
+    for (uint64_t i = 1; i < pieces.Count(); ++i) {
+      ASSERT_EQ(pieces.From(i), pieces.To(i - 1) + 1) << i;
+      ASSERT_EQ(pieces.From(i) % (decltype(first){1} << pieces.Bits()), 0u) << i;
+    }
+  };
+  const PieceSizes sizes = {1 << 4, 1 << 8, 32, 1000};
+  for (const auto& [first, last] : {std::pair<uint64_t, uint64_t>{0, 0},
+                                    {5, 5000},
+                                    {17, 1 << 20},
+                                    {UINT64_MAX - 100, UINT64_MAX}}) {
+    check(BlockPieces<uint64_t>(first, last, 3, sizes), first, last, 1000);
+  }
+#ifdef __SIZEOF_INT128__
+  __extension__ typedef unsigned __int128 U128;
+  const U128 top = ~U128{0};
+  for (const auto& [first, last] :
+       {std::pair<U128, U128>{U128{1} << 100, (U128{1} << 100) + 999}, {top - 5000, top}}) {
+    check(BlockPieces<U128>(first, last, 4, sizes), first, last, 1000);
+  }
+  const BlockPieces<U128> all(1, top, 0, sizes);
+  EXPECT_LE(all.Count(), 1001u);
+  EXPECT_EQ(all.To(all.Count() - 1), top);
+#endif
+}
+
+// Each worker has a slot of its own, the calling thread slot 0, and no two
+// threads share one.
+TEST(RunIndexedPieces, EachWorkerHasItsOwnSlot) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::vector<std::set<std::thread::id>> threadsOf(5);
+  RunIndexedPieces(
+      4000, 5,
+      [&](unsigned worker, uint64_t) {
+        ASSERT_LT(worker, 5u);
+        std::lock_guard lock(mutex);
+        threadsOf[worker].insert(std::this_thread::get_id());
+      },
+      [](uint64_t) { return 1; });
+  for (const auto& threads : threadsOf) EXPECT_LE(threads.size(), 1u);
+  EXPECT_EQ(threadsOf[0], std::set<std::thread::id>{caller});
+}
+
+// Pieces that fail on the pool's threads, all running at once: the run
+// stops, and the failure of the lowest piece comes back to the caller,
+// on every run.
+TEST(RunIndexedPieces, TheLowestFailingPieceIsRethrownFromAnyThread) {
+  for (int run = 0; run < 10; ++run) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::thread::id> running;
+    try {
+      RunIndexedPieces(
+          4, 4,
+          [&](unsigned, uint64_t index) {
+            {
+              std::unique_lock lock(mutex);
+              running.insert(std::this_thread::get_id());
+              arrived.notify_all();
+              arrived.wait_for(lock, std::chrono::seconds(60), [&] { return running.size() >= 4; });
+            }
+            // At most one of them is the caller.
+            if (index != 0) throw std::runtime_error(std::to_string(index));
+          },
+          [](uint64_t) { return 1; });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "1");
+    }
+    EXPECT_EQ(running.size(), 4u);
+  }
+  // A helper's failure stops the hand-out, and the pool is still good.
+  std::atomic<uint64_t> ran{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  EXPECT_THROW(RunIndexedPieces(
+                   100000, 4,
+                   [&](unsigned, uint64_t) {
+                     ++ran;
+                     if (std::this_thread::get_id() != caller) throw std::logic_error("helper");
+                     std::this_thread::sleep_for(std::chrono::microseconds(100));
+                   },
+                   [](uint64_t) { return 1; }),
+               std::logic_error);
+  EXPECT_LT(ran.load(), 50000u);
   Tally tally;
   RunAndCount(Pieces(0, 64 * 100 - 1, 4, kSmall), tally);
 }

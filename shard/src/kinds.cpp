@@ -408,9 +408,10 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
   if (Big(r.undecided.size()) > r.undecidedCount) {
     return Fail(error, "part " + piece + " names more N undecided than it counts");
   }
+  // Past the part's end lie the N that its undecided witnesses leave open.
   for (size_t k = 0; k < r.undecided.size(); ++k) {
     const wide::BigInt& n = r.undecided[k];
-    if (n < Big(r.piece.first) || n > Big(r.piece.last) || n < 2 ||
+    if (n < Big(r.piece.first) || n > Big(r.whole.last) || n < 2 ||
         (k > 0 && n <= r.undecided[k - 1])) {
       return Fail(error, "undecided N are not ascending within the part " + piece);
     }

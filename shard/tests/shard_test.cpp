@@ -296,8 +296,11 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
                  "undecided 2 9,7"),
        "not ascending"},
       {WithCheck("hailstone-shard 1 verify 1..20 part 0/2 1..10 limit 5 followed 3 highest 52 at 7 "
-                 "undecided 2 9,11"),
+                 "undecided 2 9,21"),
        "not ascending within the part 1..10"},
+      {WithCheck("hailstone-shard 1 verify 1..20 part 1/2 11..20 limit 5 followed 2 highest 52 at "
+                 "11 undecided 2 7,15"),
+       "not ascending within the part 11..20"},
       {WithCheck("hailstone-shard 1 verify 1..20 part 1/2 11..20 limit 5 followed 2 highest none "
                  "undecided 1 11"),
        "names no N for its highest value"},
@@ -728,10 +731,15 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
   std::string unnamed;
   for (uint64_t k = 0; k < 3; ++k) {
     const ShardResult r = LimitedPart(whole, k, 3, 20);
-    // Each part names the lowest of its own, at most kUndecidedNamed.
+    // Each part names the lowest of its own, at most kUndecidedNamed: an N
+    // whose 3q+2 or 9q+4 witness is undecided too is the witness's part's.
     std::vector<wide::BigInt> own;
     for (const wide::BigInt& n : all.candidates) {
-      if (n >= ToBig(r.piece.first) && n <= ToBig(r.piece.last)) own.push_back(n);
+      wide::BigInt root = n;
+      while ((root % 3 == 2 && root > 2) || root % 9 == 4) {
+        root = root % 3 == 2 ? (2 * root - 1) / 3 : (8 * root - 5) / 9;
+      }
+      if (root >= ToBig(r.piece.first) && root <= ToBig(r.piece.last)) own.push_back(n);
     }
     EXPECT_EQ(r.undecidedCount, own.size());
     own.resize(std::min<size_t>(own.size(), kUndecidedNamed));

@@ -32,22 +32,6 @@ U128 FromBig(const BigInt& v) {
 
 namespace {
 
-unsigned ThreadCount(unsigned requested) {
-  return requested != 0 ? requested : hailstone::HardwareThreads();
-}
-
-// Runs body(slot) once for each slot 0 .. count - 1 on the engine's kept
-// threads, the calling thread among them, at most `workers` of them (count
-// by default); the slots share out the work themselves, so a slot that
-// starts late finds less or nothing left.
-template <class Body>
-void OnWorkers(unsigned count, Body&& body, unsigned workers = 0) {
-  const hailstone::Pieces slots(0, count - 1, workers != 0 ? std::min(workers, count) : count,
-                                {1, 1});
-  hailstone::RunPieces(
-      slots, [&](uint64_t slot, uint64_t, uint64_t) { body(static_cast<unsigned>(slot)); });
-}
-
 // A residue of the level-i sieve (mod 2^i) that has not fallen in its
 // first i steps, with T^i of it.
 struct Lifted {
@@ -69,8 +53,8 @@ struct LiftBounds {
 // Lifts parents first..last-1 of `level` (counted across its segments) by
 // `high` << (i - 1) and steps each on once, appending those still up to
 // out. See BuildConvergenceSieve.
-void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i,
-          unsigned bits, LiftBounds& bounds, TableVector<Lifted>& out) {
+void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned i, unsigned bits,
+          LiftBounds& bounds, TableVector<Lifted>& out) {
   const int64_t whole = int64_t{1} << bits;
   const uint32_t lift = high << (i - 1);
   size_t at = 0;
@@ -103,8 +87,8 @@ void Lift(const Level& level, size_t first, size_t last, uint32_t high, unsigned
         continue;
       }
       // Not below N once a * slope >= -gap.
-      if (gap < 0 && U128{static_cast<uint64_t>(-gap)} >
-                         U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
+      if (gap < 0 &&
+          U128{static_cast<uint64_t>(-gap)} > U128{bounds.aSafe} * static_cast<uint64_t>(slope)) {
         bounds.aSafe = static_cast<uint64_t>((-gap + slope - 1) / slope);
       }
       out.push_back({r, c, v});
@@ -159,30 +143,23 @@ const std::vector<WalkStride>& GetWalkStrides() {
 ConvergenceSieve BuildSieveByLevels(unsigned bits, unsigned threads) {
   if (bits < 1 || bits > kMaxConvergenceBits)
     throw std::invalid_argument("sieve size out of range");
-  const unsigned most = ThreadCount(threads);
   Level level = {{{0, 0, 0}}};
   size_t size = 1;
   LiftBounds bounds;
   for (unsigned i = 1; i <= bits; ++i) {
-    // Small levels on the calling thread: handing out work costs more.
-    const unsigned count =
-        static_cast<unsigned>(std::min<size_t>(most, std::max<size_t>(1, size >> 14)));
+    // About one piece a thread, none below 2^14 residues: small levels run
+    // on the calling thread, where handing out work costs more.
+    const hailstone::Pieces pieces(0, size - 1, threads, {1 << 14, uint64_t{1} << 32, 1});
+    const size_t count = pieces.Count();
     Level next(2 * count);
     std::vector<LiftBounds> found(count, bounds);
-    auto lift = [&](unsigned t) {
-      const size_t first = size * t / count;
-      const size_t last = size * (t + 1) / count;
+    hailstone::RunPieces(pieces, [&](uint64_t t, uint64_t first, uint64_t last) {
       for (uint32_t high = 0; high < 2; ++high) {
         TableVector<Lifted>& out = next[high * count + t];
-        out.reserve(last - first);
-        Lift(level, first, last, high, i, bits, found[t], out);
+        out.reserve(last - first + 1);
+        Lift(level, first, last + 1, high, i, bits, found[t], out);
       }
-    };
-    if (count == 1) {
-      lift(0);
-    } else {
-      OnWorkers(count, lift);
-    }
+    });
     for (const LiftBounds& f : found) {
       bounds.aSafe = std::max(bounds.aSafe, f.aSafe);
       bounds.longest = std::max(bounds.longest, f.longest);
@@ -217,21 +194,17 @@ void SetRunStarts(ConvergenceSieve& sieve, unsigned threads) {
   if (sieve.bits < kRunBits) return;
   const size_t size = (size_t{1} << (sieve.bits - kRunBits)) + 1;
   sieve.runStarts.resize(size);
-  const unsigned count = static_cast<unsigned>(
-      std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 12)));
-  auto work = [&](unsigned t) {
-    const size_t from = size * t / count;
-    const size_t to = size * (t + 1) / count;
-    auto at = std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(),
-                               uint64_t{from} << kRunBits,
-                               [](uint32_t r, uint64_t bound) { return r < bound; });
-    for (size_t j = from; j < to; ++j) {
-      const uint64_t bound = uint64_t{j} << kRunBits;
+  const hailstone::Pieces pieces(0, size - 1, threads, {1 << 12, 1 << 20, 1});
+  hailstone::RunPieces(pieces, [&](uint64_t, uint64_t from, uint64_t to) {
+    auto at =
+        std::lower_bound(sieve.survivors.begin(), sieve.survivors.end(), uint64_t{from} << kRunBits,
+                         [](uint32_t r, uint64_t bound) { return r < bound; });
+    for (uint64_t j = from; j <= to; ++j) {
+      const uint64_t bound = j << kRunBits;
       while (at != sieve.survivors.end() && *at < bound) ++at;
       sieve.runStarts[j] = static_cast<uint32_t>(at - sieve.survivors.begin());
     }
-  };
-  OnWorkers(count, work);
+  });
 }
 
 // Past 2^22 the levels' own traffic (two levels of 16-byte residues in
@@ -254,21 +227,20 @@ ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, un
   // 3^f 2^(k-f) grows with f: the larger of the two is the most odd steps'.
   sieve.dropSlope = std::max(base.dropSlope << lift.bits, lift.dropSlope);
   std::vector<size_t> first(spread + 1, 0);
-  auto count = [&](unsigned j) {
+  // One piece for each j, on the threads asked for (one: the calling thread).
+  const hailstone::Pieces each(0, spread - 1, threads, {1, 1});
+  hailstone::RunPieces(each, [&](uint64_t j, uint64_t, uint64_t) {
     size_t n = 0;
     for (const uint64_t mask : lift.masks) n += (mask >> j) & 1;
     first[j + 1] = n;
-  };
-  // One slot for each j, on the threads asked for (one: the calling thread).
-  auto each = [&](auto&& body) { OnWorkers(spread, body, ThreadCount(threads)); };
-  each(count);
+  });
   for (unsigned j = 0; j < spread; ++j) first[j + 1] += first[j];
   sieve.survivors.resize(first[spread]);
   sieve.jump.resize(first[spread]);
   // Without a branch on any residue: each lift is stepped and written to
   // a small buffer, kept there where it stands, and the buffer copied out.
   constexpr size_t kBuffer = 1024;
-  auto work = [&](unsigned j) {
+  hailstone::RunPieces(each, [&](uint64_t j, uint64_t, uint64_t) {
     uint32_t residues[kBuffer + 1];
     uint64_t jumps[kBuffer + 1];
     size_t at = first[j];
@@ -289,14 +261,13 @@ ConvergenceSieve Compose(const ConvergenceSieve& base, const SieveLift& lift, un
         v = (v + odd * (2 * v + 1)) >> 1;  // (3v+1)/2 where odd, v/2 where even
         c += odd;
       }
-      residues[held] = base.survivors[i] + (uint32_t{j} << k0);
+      residues[held] = base.survivors[i] + (static_cast<uint32_t>(j) << k0);
       jumps[held] = v << 7 | odd << 6 | c;
       held += lift.masks[i] >> j & 1;
       if (held == kBuffer) flush();
     }
     flush();
-  };
-  each(work);
+  });
   SetRunStarts(sieve, threads);
   return sieve;
 }
@@ -398,15 +369,13 @@ SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsig
   }
   const size_t size = sieve.survivors.size();
   lift.masks.resize(size);
-  const unsigned count = static_cast<unsigned>(
-      std::min<size_t>(ThreadCount(threads), std::max<size_t>(1, size >> 16)));
-  auto work = [&](unsigned t) {
-    for (size_t i = size * t / count; i < size * (t + 1) / count; ++i) {
+  const hailstone::Pieces pieces(0, size - 1, threads, {1 << 16, 1 << 24, 1});
+  hailstone::RunPieces(pieces, [&](uint64_t, uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i <= to; ++i) {
       const uint64_t e = sieve.jump[i];
       lift.masks[i] = byPair[(e & 63) << liftBits | (e >> 7 & (ys - 1))];
     }
-  };
-  OnWorkers(count, work);
+  });
   return lift;
 }
 
@@ -520,56 +489,22 @@ Stop WalkToOne(U128& v, uint64_t& steps, U128& high, uint64_t limit, const uint6
 
 // ---- Pieces and the sieve's blocks. ----
 
-// Runs body(thread, index, from, to) on pieces of lo..hi aligned to
-// 2^pieceBits, handed out one at a time. An exception in a piece stops the
-// others and is rethrown on the calling thread.
-template <class Body>
-void ForPieces(const U128& lo, const U128& hi, unsigned pieceBits, unsigned threads,
-               const FieldOptions& options, Body&& body) {
-  const U128 firstPiece = lo >> pieceBits;
-  const uint64_t pieces = static_cast<uint64_t>((hi >> pieceBits) - firstPiece) + 1;
-  const bool counted = hi - lo < ~U128{0} && High64(hi - lo) == 0 && Low64(hi - lo) != UINT64_MAX;
-  const uint64_t total = counted ? Low64(hi - lo) + 1 : 0;
-  const unsigned count = static_cast<unsigned>(std::min<uint64_t>(ThreadCount(threads), pieces));
-  std::atomic<uint64_t> next{0};
-  std::atomic<uint64_t> done{0};
-  std::atomic<bool> failed{false};
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  const std::thread::id caller = std::this_thread::get_id();
-  OnWorkers(count, [&](unsigned t) {
-    const bool onCaller = std::this_thread::get_id() == caller;
-    try {
-      for (uint64_t p; !failed.load(std::memory_order_relaxed) &&
-                       (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
-        const U128 start = (firstPiece + p) << pieceBits;
-        const U128 from = std::max(lo, start);
-        const U128 to = std::min(hi, start + ((U128{1} << pieceBits) - 1));
-        body(t, p, from, to);
-        if (counted) {
-          const uint64_t n = Low64(to - from) + 1;
-          const uint64_t now = done.fetch_add(n, std::memory_order_relaxed) + n;
-          if (onCaller && options.progress) options.progress(now, total);
-        }
-      }
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(errorMutex);
-      if (!error) error = std::current_exception();
-      failed = true;
-    }
-  });
-  if (error) std::rethrow_exception(error);
-  if (counted && options.progress) options.progress(total, total);
+// The searches' pieces, aligned to blocks of 2^k so that runs and sieve
+// blocks do not straddle them: about 32 a thread, none below 2^least N,
+// never more than 2^most of them (the record searches keep a list for
+// each).
+hailstone::BlockPieces<U128> PiecesOf(const U128& from, const U128& hi, unsigned threads,
+                                      unsigned least, unsigned most) {
+  return {from, hi, threads, {uint64_t{1} << least, uint64_t{1} << 26, 32, uint64_t{1} << most}};
 }
 
-// About 32 pieces a thread, none smaller than 2^least, and never more than
-// 2^most of them (the record searches keep a list per piece).
-unsigned PieceBits(const U128& lo, const U128& hi, unsigned threads, unsigned least,
-                   unsigned most) {
-  const int width = static_cast<int>(BitWidth(hi - lo));
-  const int wanted = width - 5 - static_cast<int>(std::bit_width(threads));
-  const int bits = std::clamp(wanted, static_cast<int>(least), 26);
-  return static_cast<unsigned>(std::max(bits, width - static_cast<int>(most)));
+// Progress over the whole of lo..hi, those before the scan's first N
+// (1, which no search follows) counted as done; none where the range's
+// size passes 64 bits.
+hailstone::PieceProgress ProgressOf(const FieldOptions& options, const U128& lo, const U128& from,
+                                    const U128& hi) {
+  if (High64(hi - lo) != 0 || Low64(hi - lo) == UINT64_MAX) return {};
+  return {&options.progress, Low64(hi - lo) + 1, Low64(from - lo)};
 }
 
 // Walks from..to (one piece) in runs of at most 2^12 N inside one sieve
@@ -633,9 +568,7 @@ void ScanPiece(const U128& from, const U128& to, const ConvergenceSieve* sieve, 
 struct Ceiling {
   Ceiling(uint64_t slope, unsigned extra)
       : slope(slope), extra(extra), limit(kMaxTripled / (slope != 0 ? slope : 1)) {}
-  U128 operator()(const U128& a) const {
-    return a >= limit ? ~U128{0} : 2 * (a + extra) * slope;
-  }
+  U128 operator()(const U128& a) const { return a >= limit ? ~U128{0} : 2 * (a + extra) * slope; }
   uint64_t slope;
   unsigned extra;
   U128 limit;
@@ -695,9 +628,8 @@ struct RoundEnd {
 // walk.
 template <bool kNearLimit>
 [[gnu::noinline]] RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next,
-                                     BatchWalk* slowWalks, const U128* n,
-                                     const WalkStride* strides, const U128 quiet,
-                                     uint64_t limit) {
+                                     BatchWalk* slowWalks, const U128* n, const WalkStride* strides,
+                                     const U128 quiet, uint64_t limit) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
@@ -796,13 +728,12 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   uint64_t highs = High64(n[m - 1]);
   for (size_t j = 0; j < m && highs == 0; ++j) highs |= High64(b.walks[j].v);
   for (unsigned round = 0; round < kRounds && m != 0; ++round) {
-    const RoundEnd end =
-        highs == 0
-            ? NarrowRound(b.walks.data(), m, b.next.data(), slowWalks + slow, n, strides, quiet, limit)
-            : nearLimit ? WideRound<true>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
-                                          strides, quiet, limit)
-                        : WideRound<false>(b.walks.data(), m, b.next.data(), slowWalks + slow, n,
-                                           strides, quiet, limit);
+    const RoundEnd end = highs == 0  ? NarrowRound(b.walks.data(), m, b.next.data(),
+                                                   slowWalks + slow, n, strides, quiet, limit)
+                         : nearLimit ? WideRound<true>(b.walks.data(), m, b.next.data(),
+                                                       slowWalks + slow, n, strides, quiet, limit)
+                                     : WideRound<false>(b.walks.data(), m, b.next.data(),
+                                                        slowWalks + slow, n, strides, quiet, limit);
     highs |= end.highs;
     slow += end.slow;
     m = end.kept;
@@ -824,10 +755,6 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
 inline unsigned Mod9(const U128& n) {
   // 2^64 = 7 mod 9.
   return static_cast<unsigned>((High64(n) % 9 * 7 + Low64(n) % 9) % 9);
-}
-
-uint64_t PieceCount(const U128& lo, const U128& hi, unsigned pieceBits) {
-  return static_cast<uint64_t>((hi >> pieceBits) - (lo >> pieceBits)) + 1;
 }
 
 // A step limit shorter than the glides the sieve vouches for would let it
@@ -901,11 +828,11 @@ void KeepRising(const std::vector<std::vector<Record>>& pieces, Value value,
 // The sieve never leaves out such an N: it drops only N whose values are
 // no higher than the thread's high, which is below H until one reaches it.
 VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
-                        const FieldShortcuts& shortcuts, const U128& floor) {
-  if (lo < 1 || lo > hi || floor > lo) {
+                        const FieldShortcuts& shortcuts, const U128& floor, const U128& ceiling) {
+  if (lo < 1 || lo > hi || floor > lo || (ceiling != 0 && ceiling < hi)) {
     throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
   }
-  const unsigned threads = ThreadCount(options.threads);
+  const unsigned threads = options.threads;
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
   const SieveLift* lift = nullptr;
   if (sieve != nullptr && shortcuts.liftBits != 0) {
@@ -927,6 +854,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
   const Ceiling dropCeiling = DropCeiling(sieve != nullptr ? sieve->dropSlope : 0);
   const Ceiling liftCeiling = DropCeiling(lift != nullptr ? lift->dropSlope : 0);
   const uint64_t limit = options.stepLimit;
+  const U128 top = ceiling != 0 ? ceiling : hi;
 
   const WalkStride* strides = GetWalkStrides().data();
   // A cache line or more each: a thread counts into its own on every
@@ -941,13 +869,64 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     std::vector<BigInt> candidates;  // a max-heap of the lowest candidatesKept
     uint64_t candidateCount = 0;
     StrideBatch batch;
+    std::vector<U128> pending;  // see FollowDependents
+    BigInt dependentHigh;
+    U128 dependentHighAt = 0;
   };
-  std::vector<Local> locals(threads);
+  // A witness that has not fallen shows nothing of the N its rule left
+  // out: those are followed on their own here, and any of them that has not
+  // fallen either in turn. Each such N has one witness, so the thread that
+  // names the witness answers for it, past this part's end too (up to the
+  // whole range's). Their highest values are kept apart from the thread's,
+  // which decides what the sieve may drop in piece order.
+  auto FollowDependents = [&](Local& local, const U128& witness) {
+    if (!shortcuts.mod9) return;
+    std::vector<U128>& pending = local.pending;
+    pending.push_back(witness);
+    while (!pending.empty()) {
+      const U128 m = pending.back();
+      pending.pop_back();
+      const U128 room = top - m;
+      U128 next[2];
+      unsigned count = 0;
+      // m = 2q+1 leads to 3q+2, m = 8q+3 to 9q+4.
+      if ((Low64(m) & 1) != 0 && (m >> 1) + 1 <= room) next[count++] = m + (m >> 1) + 1;
+      if ((Low64(m) & 7) == 3 && (m >> 3) + 1 <= room) next[count++] = m + (m >> 3) + 1;
+      for (unsigned k = 0; k < count; ++k) {
+        const U128 d = next[k];
+        ++local.followed;
+        U128 v = d;
+        U128 high = d;
+        uint64_t steps = 0;
+        const Stop stop = WalkBelow<true>(d, v, steps, high, limit);
+        bool fell = stop == Stop::kBelow;
+        BigInt bigHigh;
+        if (stop == Stop::kOverflow) {
+          const ExactWalk w = ExactBelow(ToBig(d), limit);
+          fell = !w.limited;
+          bigHigh = w.high;
+        } else if (fell) {
+          bigHigh = ToBig(high);
+        }
+        if (!fell) {
+          ++local.candidateCount;
+          KeepLowest(local.candidates, options.candidatesKept, d);
+          pending.push_back(d);
+        } else if (d <= hi && (bigHigh > local.dependentHigh ||
+                               (bigHigh == local.dependentHigh && d < local.dependentHighAt))) {
+          local.dependentHigh = bigHigh;
+          local.dependentHighAt = d;
+        }
+      }
+    }
+  };
+  const hailstone::BlockPieces<U128> pieces = PiecesOf(start, hi, threads, 16, 40);
+  std::vector<Local> locals(pieces.Workers());
   if (sieve != nullptr) {
     for (Local& local : locals) local.batch = StrideBatch(size_t{1} << kRunBits);
   }
-  ForPieces(
-      start, hi, PieceBits(start, hi, threads, 16, 40), threads, options,
+  hailstone::RunBlockPieces(
+      pieces,
       [&](unsigned t, uint64_t, const U128& from, const U128& to) {
         Local& local = locals[t];
         auto covered = [&](const U128& n) {
@@ -981,6 +960,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
           }
           ++local.candidateCount;
           KeepLowest(local.candidates, options.candidatesKept, n);
+          FollowDependents(local, n);
         };
         // The run's jump decisions, made once (JumpCeiling divides):
         // batched where the jump's own values are below the thread's high,
@@ -1002,17 +982,15 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             [&](const U128& a, const U128& first) {
               FlushBatch(local.batch, local.quiet, limit, strides, follow);
               const bool drops =
-                  a < kJumpEnd &&
-                  (dropCeiling(a) <= local.high || local.bigHigh != 0);
+                  a < kJumpEnd && (dropCeiling(a) <= local.high || local.bigHigh != 0);
               runBatches = drops && shortcuts.jump && jumpCeiling(a) <= local.high;
               runJumps = drops && shortcuts.jump && (runBatches || local.bigHigh != 0);
               const bool on3 = from3 != 0 && first >= from3;
               const bool on9 = from9 != 0 && first >= from9;
               runMasked = (from3 == 0 || on3) && (from9 == 0 || on9);
               runLifted = lift != nullptr && (a >> lift->bits) >= lift->aSafe;
-              runLiftDrops =
-                  runLifted && drops &&
-                  (liftCeiling(a >> lift->bits) <= local.high || local.bigHigh != 0);
+              runLiftDrops = runLifted && drops &&
+                             (liftCeiling(a >> lift->bits) <= local.high || local.bigHigh != 0);
               liftBit = runLifted ? lift->BitOf(a) : 0;
               if (runLifted && !runLiftDrops) runMasked = false;
               if (runBatches && runMasked) {
@@ -1076,7 +1054,8 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
             },
             lift);
         FlushBatch(local.batch, local.quiet, limit, strides, follow);
-      });
+      },
+      ProgressOf(options, lo, start, hi));
   result.followed = 0;
   auto offer = [&](const BigInt& high, const U128& at) {
     if (high > result.highest ||
@@ -1089,6 +1068,7 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
     result.followed += local.followed;
     if (local.high != 0) offer(ToBig(local.high), local.highAt);
     if (local.bigHigh != 0) offer(local.bigHigh, local.bigHighAt);
+    if (local.dependentHighAt != 0) offer(local.dependentHigh, local.dependentHighAt);
     result.candidates.insert(result.candidates.end(), local.candidates.begin(),
                              local.candidates.end());
     result.candidateCount += local.candidateCount;
@@ -1107,47 +1087,49 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
 std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
                                           const FieldShortcuts& shortcuts) {
   if (lo < 2 || lo > hi) throw std::invalid_argument("glide records need 2 <= low <= high");
-  const unsigned threads = ThreadCount(options.threads);
+  const unsigned threads = options.threads;
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
   const uint64_t limit = options.stepLimit;
-  const unsigned pieceBits = PieceBits(lo, hi, threads, 16, 20);
+  const hailstone::BlockPieces<U128> pieces = PiecesOf(lo, hi, threads, 16, 20);
   const WalkStride* strides = GetWalkStrides().data();
-  std::vector<std::vector<GlideRecord>> local(PieceCount(lo, hi, pieceBits));
-  ForPieces(lo, hi, pieceBits, threads, options,
-            [&](unsigned, uint64_t p, const U128& from, const U128& to) {
-              std::vector<GlideRecord>& mine = local[p];
-              uint64_t best = 0;
-              auto follow = [&](const U128& n, Jumped j) {
-                U128 unused = 0;
-                const Stop stop = WalkBelowFast<false>(n, j.v, j.steps, unused, 0, limit, strides);
-                uint64_t glide = j.steps;
-                if (stop == Stop::kOverflow) {
-                  const ExactWalk w = ExactBelow(ToBig(n), limit);
-                  if (w.limited) throw StepLimitReached(Low64(n), limit);
-                  glide = w.steps;
-                } else if (stop == Stop::kLimit) {
-                  throw StepLimitReached(Low64(n), limit);
-                }
-                if (glide > best) {
-                  best = glide;
-                  mine.push_back({Low64(n), glide});
-                }
-              };
-              ScanPiece(
-                  from, to, sieve,
-                  [&](const U128& a, const U128&) {
-                    return a < kJumpEnd && best >= sieve->longestSkippedGlide;
-                  },
-                  [&](const U128& base, const U128& a, size_t i0, size_t i1) {
-                    for (size_t i = i0; i < i1; ++i) {
-                      const U128 n = base + sieve->survivors[i];
-                      follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
-                    }
-                  },
-                  [&](const U128& n, bool) {
-                    follow(n, Jumped{n, 0, n});
-                  });
+  std::vector<std::vector<GlideRecord>> local(pieces.Count());
+  hailstone::RunBlockPieces(
+      pieces,
+      [&](unsigned, uint64_t p, const U128& from, const U128& to) {
+        std::vector<GlideRecord>& mine = local[p];
+        uint64_t best = 0;
+        auto follow = [&](const U128& n, Jumped j) {
+          U128 unused = 0;
+          const Stop stop = WalkBelowFast<false>(n, j.v, j.steps, unused, 0, limit, strides);
+          uint64_t glide = j.steps;
+          if (stop == Stop::kOverflow) {
+            const ExactWalk w = ExactBelow(ToBig(n), limit);
+            if (w.limited) throw StepLimitReached(Low64(n), limit);
+            glide = w.steps;
+          } else if (stop == Stop::kLimit) {
+            throw StepLimitReached(Low64(n), limit);
+          }
+          if (glide > best) {
+            best = glide;
+            mine.push_back({Low64(n), glide});
+          }
+        };
+        ScanPiece(
+            from, to, sieve,
+            [&](const U128& a, const U128&) {
+              return a < kJumpEnd && best >= sieve->longestSkippedGlide;
+            },
+            [&](const U128& base, const U128& a, size_t i0, size_t i1) {
+              for (size_t i = i0; i < i1; ++i) {
+                const U128 n = base + sieve->survivors[i];
+                follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+              }
+            },
+            [&](const U128& n, bool) {
+              follow(n, Jumped{n, 0, n});
             });
+      },
+      ProgressOf(options, lo, lo, hi));
   std::vector<GlideRecord> records;
   KeepRising(
       local, [](const GlideRecord& r) { return r.glide; }, records);
@@ -1178,68 +1160,70 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
   if (lo == 1) records.push_back({1, 1});
   if (hi == 1) return records;
   const uint64_t start = std::max<uint64_t>(lo, 2);
-  const unsigned threads = ThreadCount(options.threads);
+  const unsigned threads = options.threads;
   const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
   const Ceiling jumpCeiling = JumpCeiling(sieve != nullptr ? kPow3[sieve->bits] : 0);
   const uint64_t limit = options.stepLimit;
   const uint64_t* peaks = Peaks().data();
   const U128 low = floor;
-  const unsigned pieceBits = PieceBits(start, hi, threads, 20, 20);
+  const hailstone::BlockPieces<U128> pieces = PiecesOf(start, hi, threads, 20, 20);
   const WalkStride* strides = GetWalkStrides().data();
-  std::vector<std::vector<PathRecord>> local(PieceCount(start, hi, pieceBits));
-  ForPieces(start, hi, pieceBits, threads, options,
-            [&](unsigned, uint64_t p, const U128& from, const U128& to) {
-              std::vector<PathRecord>& mine = local[p];
-              U128 best = 0;  // saturated once a peak passes 2^128
-              U128 quiet = 0;
-              BigInt bigBest;
-              auto follow = [&](const U128& n, Jumped j) {
-                if (best > j.high) j.high = best;
-                Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, quiet, limit, strides);
-                // An N that is kept gets its whole peak, so that every value a piece
-                // reports is one anybody can check.
-                if (stop == Stop::kBelow && (j.v < low || j.high > best)) {
-                  stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
-                }
-                if (stop == Stop::kBelow) {
-                  if (j.high > best) {
-                    best = j.high;
-                    quiet = QuietBelow(best);
-                    bigBest = ToBig(best);
-                    mine.push_back({Low64(n), bigBest});
-                  }
-                  return;
-                }
-                if (stop == Stop::kOverflow) {
-                  ExactWalk w = ExactBelow(ToBig(n), limit);
-                  if (!w.limited && (w.value < floor || w.high > bigBest)) ExactToOne(w, limit);
-                  if (!w.limited) {
-                    if (w.high > bigBest) {
-                      bigBest = w.high;
-                      best = bigBest > ToBig(~U128{0}) ? ~U128{0} : FromBig(bigBest);
-                      quiet = QuietBelow(best);
-                      mine.push_back({Low64(n), w.high});
-                    }
-                    return;
-                  }
-                }
-                throw StepLimitReached(Low64(n), limit);
-              };
-              ScanPiece(
-                  from, to, sieve,
-                  [&](const U128& a, const U128&) {
-                    return a < kJumpEnd && a >= low && jumpCeiling(a) <= best;
-                  },
-                  [&](const U128& base, const U128& a, size_t i0, size_t i1) {
-                    for (size_t i = i0; i < i1; ++i) {
-                      const U128 n = base + sieve->survivors[i];
-                      follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
-                    }
-                  },
-                  [&](const U128& n, bool) {
-                    follow(n, Jumped{n, 0, n});
-                  });
+  std::vector<std::vector<PathRecord>> local(pieces.Count());
+  hailstone::RunBlockPieces(
+      pieces,
+      [&](unsigned, uint64_t p, const U128& from, const U128& to) {
+        std::vector<PathRecord>& mine = local[p];
+        U128 best = 0;  // saturated once a peak passes 2^128
+        U128 quiet = 0;
+        BigInt bigBest;
+        auto follow = [&](const U128& n, Jumped j) {
+          if (best > j.high) j.high = best;
+          Stop stop = WalkBelowFast<true>(n, j.v, j.steps, j.high, quiet, limit, strides);
+          // An N that is kept gets its whole peak, so that every value a piece
+          // reports is one anybody can check.
+          if (stop == Stop::kBelow && (j.v < low || j.high > best)) {
+            stop = WalkToOne(j.v, j.steps, j.high, limit, peaks);
+          }
+          if (stop == Stop::kBelow) {
+            if (j.high > best) {
+              best = j.high;
+              quiet = QuietBelow(best);
+              bigBest = ToBig(best);
+              mine.push_back({Low64(n), bigBest});
+            }
+            return;
+          }
+          if (stop == Stop::kOverflow) {
+            ExactWalk w = ExactBelow(ToBig(n), limit);
+            if (!w.limited && (w.value < floor || w.high > bigBest)) ExactToOne(w, limit);
+            if (!w.limited) {
+              if (w.high > bigBest) {
+                bigBest = w.high;
+                best = bigBest > ToBig(~U128{0}) ? ~U128{0} : FromBig(bigBest);
+                quiet = QuietBelow(best);
+                mine.push_back({Low64(n), w.high});
+              }
+              return;
+            }
+          }
+          throw StepLimitReached(Low64(n), limit);
+        };
+        ScanPiece(
+            from, to, sieve,
+            [&](const U128& a, const U128&) {
+              return a < kJumpEnd && a >= low && jumpCeiling(a) <= best;
+            },
+            [&](const U128& base, const U128& a, size_t i0, size_t i1) {
+              for (size_t i = i0; i < i1; ++i) {
+                const U128 n = base + sieve->survivors[i];
+                follow(n, shortcuts.jump ? Jump(*sieve, a, i) : Jumped{n, 0, n});
+              }
+            },
+            [&](const U128& n, bool) {
+              follow(n, Jumped{n, 0, n});
             });
+      },
+      ProgressOf(options, lo, start, hi));
   KeepRising(
       local, [](const PathRecord& r) { return r.peak; }, records);
   return records;
@@ -1278,7 +1262,7 @@ VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, 
   shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
   shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
   return detail::VerifyWith(detail::FromBig(from), detail::FromBig(to), options, shortcuts,
-                            detail::FromBig(lo));
+                            detail::FromBig(lo), detail::FromBig(hi));
 }
 
 BigInt HighestBeforeFall(const BigInt& n) {

@@ -64,7 +64,9 @@ struct HugePageAllocator {
     }
   }
   template <class U>
-  bool operator==(const HugePageAllocator<U>&) const { return true; }
+  bool operator==(const HugePageAllocator<U>&) const {
+    return true;
+  }
 };
 
 template <class T>
@@ -131,7 +133,7 @@ struct SieveLift {
   }
 };
 
-inline constexpr unsigned kMaxLiftBits = 6;       // a mask in one word
+inline constexpr unsigned kMaxLiftBits = 6;          // a mask in one word
 inline constexpr unsigned kMaxLiftedSieveBits = 34;  // every slope below 2^63
 const SieveLift& GetSieveLift(unsigned sieveBits, unsigned liftBits, unsigned threads = 0);
 SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsigned threads = 1);
@@ -149,9 +151,11 @@ unsigned DefaultSieveBits(const U128& count);
 unsigned DefaultLiftBits(unsigned sieveBits);
 
 // floor <= lo: where the 3q+2 and 9q+4 witnesses may lie (VerifyPart);
-// lo by default.
+// lo by default. ceiling >= hi: the whole range's end, up to which the N
+// that a witness of lo..hi left undecided are named here (hi by default).
 VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
-                        const FieldShortcuts& shortcuts, const U128& floor = 0);
+                        const FieldShortcuts& shortcuts, const U128& floor = 0,
+                        const U128& ceiling = 0);
 std::vector<GlideRecord> GlideRecordsWith(uint64_t lo, uint64_t hi, const FieldOptions& options,
                                           const FieldShortcuts& shortcuts);
 // floor <= lo: the N below lo that count as smaller N of the range (see

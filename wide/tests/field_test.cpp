@@ -1,6 +1,8 @@
 // The convergence check and the path and glide record searches: against
 // the published records from 1, an independent oracle's windows past 2^32,
 // 2^63 and 2^64, and following every N with each shortcut on and off.
+#include "field.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "field.h"
 #include "hailstone/field.h"
 
 #ifndef HAILSTONE_FIELD_LIMIT
@@ -152,8 +153,8 @@ bool FallsWithin(uint64_t r, unsigned k) {
 // is in the range and at least 2.
 bool Covered(const BigInt& n, const BigInt& lo, bool mod9) {
   const BigInt least = lo < 2 ? BigInt(2) : lo;
-  return mod9 && ((n % 3 == 2 && (2 * n - 1) / 3 >= least) ||
-                  (n % 9 == 4 && (8 * n - 5) / 9 >= least));
+  return mod9 &&
+         ((n % 3 == 2 && (2 * n - 1) / 3 >= least) || (n % 9 == 4 && (8 * n - 5) / 9 >= least));
 }
 
 // The plain walk the batched tests check against: N until its first
@@ -180,8 +181,7 @@ FallWalk WalkToFall(const U128& n) {
 
 // The N the check follows with a 2^k sieve (lifted by `lift` levels) and
 // the 3q+2 and 9q+4 rules.
-BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9,
-                     unsigned lift = 0) {
+BigInt FollowedCount(const BigInt& lo, const BigInt& hi, unsigned k, bool mod9, unsigned lift = 0) {
   auto drops = [](const BigInt& n, unsigned bits) {
     return bits != 0 && (n >> bits) >= 1 &&
            FallsWithin(static_cast<uint64_t>(n & ((BigInt(1) << bits) - 1)), bits);
@@ -205,9 +205,22 @@ struct Range {
 // w below the low end), block and piece borders, and the top of 64 bits.
 std::vector<Range> MakeRanges() {
   std::vector<Range> ranges = {
-      {1, 1},       {1, 2},       {2, 2},       {2, 3},     {1, 100},   {5, 5},
-      {3, 40},      {27, 27},     {26, 60},     {255, 300}, {700, 720}, {1, 5000},
-      {4000, 9000}, {4095, 4097}, {8191, 8300}, {1 << 16, (1 << 16) + 70000},
+      {1, 1},
+      {1, 2},
+      {2, 2},
+      {2, 3},
+      {1, 100},
+      {5, 5},
+      {3, 40},
+      {27, 27},
+      {26, 60},
+      {255, 300},
+      {700, 720},
+      {1, 5000},
+      {4000, 9000},
+      {4095, 4097},
+      {8191, 8300},
+      {1 << 16, (1 << 16) + 70000},
       {(uint64_t{1} << 40) - 3000, (uint64_t{1} << 40) + 3000},
       {UINT64_MAX - 1500, UINT64_MAX},
       {(uint64_t{1} << 63) - 300, (uint64_t{1} << 63) + 300},
@@ -222,8 +235,8 @@ std::vector<Range> MakeRanges() {
 }
 
 const std::vector<FieldShortcuts> kVariants = {
-    {0, false, false},  {0, false, true},   {6, true, true},    {6, false, false},
-    {12, true, true},   {12, false, true},  {16, true, false},  {6, true, true, 6},
+    {0, false, false},    {0, false, true},     {6, true, true},   {6, false, false},
+    {12, true, true},     {12, false, true},    {16, true, false}, {6, true, true, 6},
     {10, false, true, 3}, {12, true, false, 6},
 };
 
@@ -234,9 +247,9 @@ TEST(FieldSearch, MatchesEveryNWithEachShortcutOnOrOff) {
       FieldOptions options;
       options.threads = threads;
       for (const FieldShortcuts& s : kVariants) {
-        SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " threads " << threads
-                                        << " sieve " << s.sieveBits << " jump " << s.jump
-                                        << " mod9 " << s.mod9 << " lift " << s.liftBits);
+        SCOPED_TRACE(testing::Message()
+                     << r.lo << ".." << r.hi << " threads " << threads << " sieve " << s.sieveBits
+                     << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
         if (r.lo >= 2) {
           EXPECT_EQ(detail::GlideRecordsWith(r.lo, r.hi, options, s), e.glide);
         }
@@ -282,9 +295,9 @@ TEST(FieldSearch, CheckPartsAddUpToTheWholeCheck) {
     std::vector<uint64_t> starts = {r.lo};
     starts.insert(starts.end(), cut.begin(), cut.end());
     for (const FieldShortcuts& s : kVariants) {
-      SCOPED_TRACE(testing::Message() << r.lo << ".." << r.hi << " in " << starts.size()
-                                      << " sieve " << s.sieveBits << " jump " << s.jump
-                                      << " mod9 " << s.mod9 << " lift " << s.liftBits);
+      SCOPED_TRACE(testing::Message()
+                   << r.lo << ".." << r.hi << " in " << starts.size() << " sieve " << s.sieveBits
+                   << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
       BigInt followed = 0;
       BigInt highest = 1;
       for (size_t p = 0; p < starts.size(); ++p) {
@@ -431,23 +444,48 @@ TEST(FieldSearch, OracleWindows) {
   EXPECT_EQ(windows, 13u);
 }
 
-// The path to a candidate exists: with the limit lowered, the N that take
-// longest are named, not dropped (an N that goes with a smaller one goes
-// with its name), and the record searches refuse to guess.
-TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
-  FieldOptions options;
-  options.stepLimit = 50;
-  for (const FieldShortcuts& s : kVariants) {
-    for (const Range& r : {Range{2, 100}, Range{1 << 20, (1 << 20) + 3000}}) {
+// With the limit lowered, every N still at or above itself after the limit
+// is named and counted, against a walk of every N with no shortcut: also
+// an N whose smaller witness lies in the range but has not fallen either
+// (1055 = 3*351+2 behind 703), and at limits too short for the sieve. A
+// check cut in parts names the same N, each part those its own witnesses
+// leave open too.
+TEST(FieldSearch, StepLimitNamesEveryNThatDidNotFall) {
+  for (const uint64_t limit : {1, 2, 3, 100, 131, 200}) {
+    for (const Range& r : {Range{2, 3000}, Range{1, 700}, Range{1 << 20, (1 << 20) + 3000}}) {
       std::vector<BigInt> expected;
-      for (uint64_t n = r.lo; n <= r.hi; ++n) {
-        if (Follow(n).glide > options.stepLimit && !Covered(n, r.lo, s.mod9)) {
-          expected.push_back(n);
-        }
+      for (uint64_t n = std::max<uint64_t>(r.lo, 2); n <= r.hi; ++n) {
+        if (Follow(n).glide > limit) expected.push_back(n);
       }
-      ASSERT_FALSE(expected.empty());
-      const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
-      EXPECT_EQ(v.candidates, expected) << r.lo << " sieve " << s.sieveBits;
+      FieldOptions options;
+      options.stepLimit = limit;
+      options.candidatesKept = 40;
+      for (const FieldShortcuts& s : kVariants) {
+        SCOPED_TRACE(testing::Message()
+                     << r.lo << ".." << r.hi << " limit " << limit << " sieve " << s.sieveBits
+                     << " mod9 " << s.mod9 << " lift " << s.liftBits);
+        options.threads = 1 + limit % 3;
+        const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
+        EXPECT_EQ(v.candidateCount, BigInt(expected.size()));
+        EXPECT_EQ(v.candidates,
+                  std::vector<BigInt>(expected.begin(),
+                                      expected.begin() + std::min<size_t>(40, expected.size())));
+        BigInt count = 0;
+        std::vector<BigInt> named;
+        const uint64_t third = (r.hi - r.lo) / 3;
+        const uint64_t cut[] = {r.lo, r.lo + third, r.lo + 2 * third, r.hi + 1};
+        options.candidatesKept = 10000;
+        for (int p = 0; p < 3; ++p) {
+          const VerifyResult part =
+              detail::VerifyWith(cut[p], cut[p + 1] - 1, options, s, r.lo, r.hi);
+          count += part.candidateCount;
+          named.insert(named.end(), part.candidates.begin(), part.candidates.end());
+        }
+        options.candidatesKept = 40;
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(count, BigInt(expected.size()));
+        EXPECT_EQ(named, expected);
+      }
     }
   }
   // Far from 1, once a thread's high is far above the values of its walks,
@@ -469,6 +507,7 @@ TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
       EXPECT_EQ(v.candidateCount, every.candidateCount) << "2^" << at << " lift " << s.liftBits;
     }
   }
+  FieldOptions options;
   options.stepLimit = 50;
   try {
     GlideRecords(2, 1000, options);
@@ -477,6 +516,62 @@ TEST(FieldSearch, StepLimitNamesTheNThatDidNotFall) {
     EXPECT_EQ(e.n(), 27u);
   }
   EXPECT_THROW(PathRecords(1, 1000, options), StepLimitReached);
+}
+
+// Where many N of a range pass the limit, on pieces run at once, the one
+// named is the lowest, on every run and any number of threads.
+TEST(FieldSearch, RecordSearchesNameTheLowestNAtTheLimit) {
+  const uint64_t lo = 1000000000000, hi = lo + (1 << 22);
+  FieldOptions options;
+  options.stepLimit = 120;
+  uint64_t pathNamed = 0;
+  for (const unsigned threads : {1u, 2u, 3u, 15u}) {
+    options.threads = threads;
+    for (int run = 0; run < 10; ++run) {
+      try {
+        GlideRecords(lo, hi, options);
+        ADD_FAILURE() << "no error";
+      } catch (const StepLimitReached& e) {
+        EXPECT_EQ(e.n(), lo + 1263) << threads << " threads";
+      }
+      // Its walks to 1 pass the limit sooner: the same N on every run.
+      try {
+        PathRecords(lo, hi, options);
+        ADD_FAILURE() << "no error";
+      } catch (const StepLimitReached& e) {
+        if (pathNamed == 0) pathNamed = e.n();
+        EXPECT_EQ(e.n(), pathNamed) << threads << " threads";
+      }
+    }
+  }
+}
+
+// Progress counts every N of the range, 1 too (which no search follows),
+// and ends once at the range's size.
+TEST(FieldSearch, ProgressEndsAtTheRangesSize) {
+  const uint64_t hi = 3000000;
+  for (const uint64_t lo : {1, 2, 1000}) {
+    const uint64_t glideLo = std::max<uint64_t>(lo, 2);
+    const std::pair<uint64_t, std::function<void(const FieldOptions&)>> searches[] = {
+        {lo, [&](const FieldOptions& o) { Verify(lo, hi, o); }},
+        {lo, [&](const FieldOptions& o) { PathRecords(lo, hi, o); }},
+        {glideLo, [&](const FieldOptions& o) { GlideRecords(glideLo, hi, o); }}};
+    for (const auto& [from, search] : searches) {
+      uint64_t last = 0;
+      uint64_t ends = 0;
+      FieldOptions options;
+      options.threads = 3;
+      options.progress = [&](uint64_t done, uint64_t total) {
+        EXPECT_EQ(total, hi - from + 1);
+        EXPECT_LE(last, done);
+        last = done;
+        ends += done == total;
+      };
+      search(options);
+      EXPECT_EQ(last, hi - from + 1) << from;
+      EXPECT_EQ(ends, 1u) << from;
+    }
+  }
 }
 
 TEST(FieldSearch, RejectsRangesOutsideItsDomain) {
@@ -626,9 +721,8 @@ TEST(FieldSearch, BatchedRunsFollowEverySurvivor) {
       for (uint64_t r = 0; r < fallsTable.size(); ++r) fallsTable[r] = FallsWithin(r, s.sieveBits);
       uint64_t expected = 0;
       for (uint64_t n = c.lo;; ++n) {
-        const bool covered =
-            s.mod9 && ((n % 3 == 2 && (2 * U128{n} - 1) / 3 >= c.lo) ||
-                       (n % 9 == 4 && (8 * U128{n} - 5) / 9 >= c.lo));
+        const bool covered = s.mod9 && ((n % 3 == 2 && (2 * U128{n} - 1) / 3 >= c.lo) ||
+                                        (n % 9 == 4 && (8 * U128{n} - 5) / 9 >= c.lo));
         const bool dropped = fallsTable[n & ((uint64_t{1} << s.sieveBits) - 1)] ||
                              (s.liftBits != 0 && falls[n & ((uint64_t{1} << top) - 1)]);
         if (!covered && !dropped) ++expected;

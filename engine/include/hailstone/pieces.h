@@ -15,8 +15,11 @@
 // a rule that ignores order) gets the same answer on any number of threads.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace hailstone {
@@ -68,15 +71,83 @@ struct PieceProgress {
   uint64_t skipped = 0;  // N counted as done before the first piece
 };
 
-// Calls piece(index, from, to) once for every piece, spread over
-// Workers() threads, and returns when all have run. A single worker is the
-// calling thread alone. The first exception thrown on the calling thread
-// stops the hand-out and is rethrown once the other workers are done;
-// `piece` must not throw on the others. Safe to call from several threads
-// at once, and from inside a piece.
+// The span first..last (both included) of an unsigned integer type of 64
+// bits or more, cut into pieces aligned to blocks of 2^Bits(): piece i is
+// the i-th block the span meets, cut to the span. Sized as Pieces are,
+// `sizes` in powers of two; never more than 2^62 pieces, so spans past 64
+// bits get larger blocks.
+template <class N>
+class BlockPieces {
+ public:
+  BlockPieces(const N& first, const N& last, unsigned threads, const PieceSizes& sizes)
+      : first_(first), last_(last) {
+    const uint64_t workers = threads != 0 ? threads : HardwareThreads();
+    const N span = last - first;
+    unsigned bits = static_cast<unsigned>(std::bit_width(sizes.largest) - 1);
+    const unsigned least = static_cast<unsigned>(std::bit_width(sizes.smallest) - 1);
+    const N wanted = N{workers * sizes.perWorker};
+    while (bits > least && (span >> bits) < wanted) --bits;
+    const N most = N{std::min<uint64_t>(sizes.most, uint64_t{1} << 62)};
+    while (bits + 1 < std::numeric_limits<N>::digits && (span >> bits) >= most) ++bits;
+    bits_ = bits;
+    count_ = static_cast<uint64_t>((last >> bits) - (first >> bits)) + 1;
+    workers_ = static_cast<unsigned>(std::min(workers, count_));
+  }
+
+  uint64_t Count() const { return count_; }
+  unsigned Bits() const { return bits_; }
+  unsigned Workers() const { return workers_; }
+  N From(uint64_t piece) const {
+    return piece == 0 ? first_ : ((first_ >> bits_) + N{piece}) << bits_;
+  }
+  N To(uint64_t piece) const {
+    if (piece + 1 == count_) return last_;
+    return (((first_ >> bits_) + N{piece} + 1) << bits_) - 1;
+  }
+  // Its N, where they fit 64 bits (a piece of a span past them may not).
+  uint64_t Weight(uint64_t piece) const {
+    return static_cast<uint64_t>(To(piece) - From(piece)) + 1;
+  }
+
+ private:
+  N first_;
+  N last_;
+  unsigned bits_;
+  uint64_t count_;
+  unsigned workers_;
+};
+
+// Calls piece(worker, index) once for every index 0 .. count - 1, spread
+// over `workers` threads (at least 1; one is the calling thread alone), and
+// returns when all have run. worker (0 .. workers - 1) is the running
+// thread's own for this run: a slot for state that threads do not share.
+// weight(index) is what a piece adds to the progress (not called without
+// a report). An exception in any piece stops the hand-out; once every
+// piece begun is done, the one thrown by the lowest piece is rethrown, so
+// the failure a run reports does not depend on timing. Safe to call from
+// several threads at once, and from inside a piece.
+void RunIndexedPieces(uint64_t count, unsigned workers,
+                      const std::function<void(unsigned worker, uint64_t index)>& piece,
+                      const std::function<uint64_t(uint64_t index)>& weight,
+                      const PieceProgress& progress = {});
+
+// Calls piece(index, from, to) once for every piece, as RunIndexedPieces.
 void RunPieces(const Pieces& pieces,
                const std::function<void(uint64_t index, uint64_t from, uint64_t to)>& piece,
                const PieceProgress& progress = {});
+
+// The same for pieces of blocks, with the worker's slot:
+// piece(worker, index, from, to).
+template <class N, class Piece>
+void RunBlockPieces(const BlockPieces<N>& pieces, Piece&& piece,
+                    const PieceProgress& progress = {}) {
+  RunIndexedPieces(
+      pieces.Count(), pieces.Workers(),
+      [&](unsigned worker, uint64_t index) {
+        piece(worker, index, pieces.From(index), pieces.To(index));
+      },
+      [&](uint64_t index) { return pieces.Weight(index); }, progress);
+}
 
 // RunPieces keeping scan(from, to)'s result for each piece, in piece order.
 template <class Result, class Scan>

@@ -95,8 +95,9 @@ struct ShardResult {
   // it falls below itself (0, written "none", where no N of piece falls
   // below itself after being followed and 1 is not in it). stepLimit is
   // part of what is checked (written only when not the default); undecided
-  // names the lowest N of piece not below themselves after it, at most
-  // kUndecidedNamed of the undecidedCount there are. sieveBits is the
+  // names the lowest N not below themselves after it, at most
+  // kUndecidedNamed of the undecidedCount there are: those of piece, and
+  // those past it that only an undecided witness of piece was to vouch for. sieveBits is the
   // lifted sieve the count followed is for, written (and compared) only
   // where the check lifted its sieve: lines without it count as lines did
   // before the lift.
