@@ -249,6 +249,13 @@ struct BadLine {
   std::string errorPart;
 };
 
+// "501,503,...": count odd N of 501..1000, as a line names them.
+std::string UndecidedList(int count) {
+  std::string list;
+  for (int k = 0; k < count; ++k) list += (k > 0 ? "," : "") + std::to_string(501 + 2 * k);
+  return list;
+}
+
 TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
   const BadLine cases[] = {
       {"hello", "not a shard line"},
@@ -291,7 +298,23 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
        "more N undecided than followed"},
       {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
                  "undecided 1 7,9"),
-       "names more N undecided than it counts"},
+       "counts 1 N undecided but names 2, not the 1 a line names"},
+      // A line names the lowest of its count, up to kUndecidedNamed: no
+      // fewer, and no more.
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 2 703"),
+       "counts 2 N undecided but names 1, not the 2 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 150 703"),
+       "counts 150 N undecided but names 1, not the 100 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 101 " +
+                 UndecidedList(101)),
+       "counts 101 N undecided but names 101, not the 100 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 150 " +
+                 UndecidedList(100)),
+       ""},
       {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
                  "undecided 2 9,7"),
        "not ascending"},
@@ -724,8 +747,7 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
 
   std::vector<SourceLine> lines;
   wide::BigInt counted = 0;
-  std::string expected;  // the named N of every part, in order, then the unnamed
-  std::string unnamed;
+  bool cut = false;  // some part counts more N than its line names
   for (uint64_t k = 0; k < 3; ++k) {
     const ShardResult r = LimitedPart(whole, k, 3, 20);
     // Each part names the lowest of its own, at most kUndecidedNamed.
@@ -737,13 +759,7 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
     own.resize(std::min<size_t>(own.size(), kUndecidedNamed));
     EXPECT_EQ(r.undecided, own);
     counted += r.undecidedCount;
-    for (const wide::BigInt& n : own) expected += UndecidedMessage(n, 20) + '\n';
-    if (r.undecidedCount > own.size()) {
-      unnamed += "part " + std::to_string(k) + "/3 (" + Text(r.piece.first) + ".." +
-                 Text(r.piece.last) + "): " +
-                 UnnamedMessage(r.undecidedCount - own.size(), 20, own.size()) +
-                 " in its line\n";
-    }
+    cut = cut || r.undecidedCount > own.size();
     const std::string line = FormatShard(r);
     ShardResult back;
     std::string error;
@@ -752,13 +768,34 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
     lines.push_back({"shard-" + std::to_string(k) + ":1", line});
   }
   EXPECT_EQ(counted, all.candidateCount);
-  ASSERT_FALSE(unnamed.empty());
+  ASSERT_TRUE(cut);
+  // The merge says what the unsplit check says: the lowest of the whole
+  // range, then the count of the rest.
+  std::string expected;
+  for (size_t k = 0; k < kUndecidedNamed; ++k) {
+    expected += UndecidedMessage(all.candidates[k], 20) + '\n';
+  }
+  expected += UnnamedAboveMessage(all.candidateCount - kUndecidedNamed, 20, kUndecidedNamed) +
+              '\n';
   std::shuffle(lines.begin(), lines.end(), std::mt19937_64(3));
   MergeOutcome merged = Merge(lines);
   EXPECT_FALSE(merged.ok);
   EXPECT_TRUE(merged.undecided);
   EXPECT_EQ(merged.output, "");
-  EXPECT_EQ(merged.error + '\n', expected + unnamed);
+  EXPECT_TRUE(merged.error + '\n' == expected) << merged.error;
+  // Fewer than a line names, over several parts: every one of them, no count.
+  lines = {{"a:1", FormatShard(LimitedPart({1, 1000}, 0, 2, 100))},
+           {"a:2", FormatShard(LimitedPart({1, 1000}, 1, 2, 100))}};
+  EXPECT_EQ(Merge(lines).error, UndecidedMessage(703, 100));
+  field.stepLimit = 100;
+  std::string few;
+  for (const wide::BigInt& n : wide::Verify(1, 3000, field).candidates) {
+    few += (few.empty() ? "" : "\n") + UndecidedMessage(n, 100);
+  }
+  lines = {{"a:1", FormatShard(LimitedPart({1, 3000}, 0, 3, 100))},
+           {"a:2", FormatShard(LimitedPart({1, 3000}, 2, 3, 100))},
+           {"a:3", FormatShard(LimitedPart({1, 3000}, 1, 3, 100))}};
+  EXPECT_EQ(Merge(lines).error, few);
 
   // A limit no walk reaches: the same line as the default's, but for the
   // limit it names, and the same answer.
