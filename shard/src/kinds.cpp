@@ -407,8 +407,8 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
   }
   // A line names the lowest of the N it counts, as many as it may: a list
   // of another length contradicts its count.
-  const wide::BigInt named = r.undecidedCount < kUndecidedNamed ? r.undecidedCount
-                                                                : wide::BigInt(kUndecidedNamed);
+  const wide::BigInt named =
+      r.undecidedCount < kUndecidedNamed ? r.undecidedCount : wide::BigInt(kUndecidedNamed);
   if (Big(r.undecided.size()) != named) {
     return Fail(error, "part " + piece + " counts " + r.undecidedCount.str() +
                            " N undecided but names " + std::to_string(r.undecided.size()) +
@@ -498,15 +498,15 @@ std::string NothingUndecided(const std::vector<const ShardResult*>&) { return ""
 
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide, false, NothingUndecided},
+     WideDifference, JoinWide, false, false, NothingUndecided},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
-     CheckRecordsClaims, RecordsDifference, JoinRecords, false, NothingUndecided},
+     CheckRecordsClaims, RecordsDifference, JoinRecords, false, true, NothingUndecided},
     {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
-     GlideDifference, JoinGlide, false, NothingUndecided},
+     GlideDifference, JoinGlide, false, false, NothingUndecided},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
-     PathDifference, JoinPath, false, NothingUndecided},
+     PathDifference, JoinPath, false, false, NothingUndecided},
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify, true, VerifyUndecided},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, false, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.
