@@ -144,7 +144,7 @@ int RunCheckShard(const Invocation& call) {
   if (call.check) return kOk;  // the file is input, read only by the check itself
 
   const std::string& path = call.operands[1];
-  const std::string name = path == "-" ? std::string("stdin") : Quote(path);
+  const std::string name = path == "-" ? std::string("stdin") : QuoteName(path);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(nullptr, &std::fclose);
   if (path != "-") {
     opened.reset(OpenForReading(path));

@@ -59,7 +59,7 @@ int RunMerge(const Invocation& call) {
       if (!ReadShardLines(stdin, "stdin", lines)) return kUsage;
       continue;
     }
-    const std::string name = Quote(path);
+    const std::string name = QuoteName(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(path), &std::fclose);
     if (!file) {
       Complain("cannot open " + name + ": " + std::strerror(errno));

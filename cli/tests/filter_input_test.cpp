@@ -109,6 +109,9 @@ TEST(Quote, EscapesWhatATerminalShouldNotSeeAndCutsLongTexts) {
   EXPECT_EQ(Quote("\0\t\x1b\x7f\xff"s), "'\\x00\\x09\\x1b\\x7f\\xff'");
   EXPECT_EQ(Quote(std::string(60, 'a')), "'" + std::string(60, 'a') + "'");
   EXPECT_EQ(Quote(std::string(61, 'a')), "'" + std::string(60, 'a') + "...'");
+  // A file name is never cut, and still escaped.
+  const std::string name = "/tmp/" + std::string(200, 'a') + "/part\n\x1b[2J-\xc3\xa9";
+  EXPECT_EQ(QuoteName(name), "'/tmp/" + std::string(200, 'a') + "/part\\x0a\\x1b[2J-\\xc3\\xa9'");
 }
 
 }  // namespace

@@ -255,6 +255,15 @@ TEST(CliMerge, BadSetsAreRefusedNamingTheLine) {
             "hailstone-cli: stdin:1 and stdin:3 disagree on part 0/3 (1..33333): 31 records "
             "against 1, first difference 2:2 against none\n"
             "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is missing\n");
+  // Names alike for their first 60 bytes and more are still two files.
+  const std::string longName(80, 'n');
+  const std::string copyA = dir.Write(longName + "-a", lines[0]);
+  const std::string copyB = dir.Write(
+      longName + "-b",
+      "hailstone-shard 1 records 1..100000 part 0/3 1..33333 records 1:1 check ef71cfa3\n");
+  const ProcessResult alike = RunCli({"--merge", copyA, copyB});
+  EXPECT_NE(alike.err.find("'" + copyA + "':1 and '" + copyB + "':1 disagree"), std::string::npos)
+      << alike.err;
   const ProcessResult absent = RunCli({"--merge", good, dir.Write("x", "") + "-gone"});
   EXPECT_EQ(absent.status, 2);
   EXPECT_NE(absent.err.find("-gone': No such file or directory"), std::string::npos) << absent.err;

@@ -405,8 +405,14 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
   if (r.undecidedCount > r.followed) {
     return Fail(error, "part " + piece + " claims more N undecided than followed");
   }
-  if (Big(r.undecided.size()) > r.undecidedCount) {
-    return Fail(error, "part " + piece + " names more N undecided than it counts");
+  // A line names the lowest of the N it counts, as many as it may: a list
+  // of another length contradicts its count.
+  const wide::BigInt named =
+      r.undecidedCount < kUndecidedNamed ? r.undecidedCount : wide::BigInt(kUndecidedNamed);
+  if (Big(r.undecided.size()) != named) {
+    return Fail(error, "part " + piece + " counts " + r.undecidedCount.str() +
+                           " N undecided but names " + std::to_string(r.undecided.size()) +
+                           ", not the " + named.str() + " a line names");
   }
   // Past the part's end lie the N that its undecided witnesses leave open.
   for (size_t k = 0; k < r.undecided.size(); ++k) {
@@ -469,21 +475,23 @@ std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts)
 }
 
 std::string VerifyUndecided(const std::vector<const ShardResult*>& parts) {
+  // What the unsplit check says: its lowest kUndecidedNamed, then the count
+  // of the rest. Each part names the lowest of its own, so in part order the
+  // first that many named are the lowest of the whole range.
   std::string messages;
   const auto add = [&messages](const std::string& message) {
     if (!messages.empty()) messages += '\n';
     messages += message;
   };
+  size_t named = 0;
+  wide::BigInt count = 0;
   for (const ShardResult* part : parts) {
-    for (const wide::BigInt& n : part->undecided) add(UndecidedMessage(n, part->stepLimit));
+    count += part->undecidedCount;
+    for (size_t k = 0; k < part->undecided.size() && named < kUndecidedNamed; ++k, ++named) {
+      add(UndecidedMessage(part->undecided[k], part->stepLimit));
+    }
   }
-  for (const ShardResult* part : parts) {
-    const wide::BigInt unnamed = part->undecidedCount - part->undecided.size();
-    if (unnamed == 0) continue;
-    add("part " + std::to_string(part->part) + '/' + std::to_string(part->count) + " (" +
-        SpanText(part->piece) +
-        "): " + UnnamedMessage(unnamed, part->stepLimit, part->undecided.size()) + " in its line");
-  }
+  if (count > named) add(UnnamedAboveMessage(count - named, parts.front()->stepLimit, named));
   return messages;
 }
 
@@ -491,15 +499,15 @@ std::string NothingUndecided(const std::vector<const ShardResult*>&) { return ""
 
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide, false, NothingUndecided},
+     WideDifference, JoinWide, false, false, NothingUndecided},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
-     CheckRecordsClaims, RecordsDifference, JoinRecords, false, NothingUndecided},
+     CheckRecordsClaims, RecordsDifference, JoinRecords, false, true, NothingUndecided},
     {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
-     GlideDifference, JoinGlide, false, NothingUndecided},
+     GlideDifference, JoinGlide, false, false, NothingUndecided},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
-     PathDifference, JoinPath, false, NothingUndecided},
+     PathDifference, JoinPath, false, false, NothingUndecided},
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify, true, VerifyUndecided},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, false, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -47,6 +47,21 @@ std::string MissingMessage(const ShardResult& reference, const std::vector<Gap>&
   return "parts " + list + " of " + search + " are missing";
 }
 
+// Whether two copies of a part say the same. Where a kind writes one answer
+// in more than one way, that is whether they join the same after the parts
+// before them (null while one of those is missing: not yet known, and the
+// merge fails for the missing part anyway).
+bool Alike(const KindRules& rules, Span whole, const std::vector<const ShardResult*>* before,
+           const ShardResult& a, const ShardResult& b) {
+  if (a == b) return true;
+  if (!rules.severalForms) return false;
+  if (before == nullptr) return true;
+  std::vector<const ShardResult*> withA = *before, withB = *before;
+  withA.push_back(&a);
+  withB.push_back(&b);
+  return rules.join(whole, withA) == rules.join(whole, withB);
+}
+
 }  // namespace
 
 MergeOutcome Merge(const std::vector<SourceLine>& lines) {
@@ -93,14 +108,20 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
     if (!outcome.error.empty()) outcome.error += '\n';
     outcome.error += problem;
   };
+  std::vector<const ShardResult*> before;  // the first copy of each part below this one
+  bool noneMissing = true;
   for (const auto& [part, copies] : parts) {
+    noneMissing = noneMissing && part == before.size();
     const Copy& one = copies.front();
     for (const Copy& copy : copies) {
-      if (copy.result == one.result) continue;
+      if (Alike(rules, reference.whole, noneMissing ? &before : nullptr, one.result, copy.result)) {
+        continue;
+      }
       report(one.source->where + " and " + copy.source->where + " disagree on part " +
              std::to_string(part) + '/' + std::to_string(reference.count) + " (" +
              SpanText(one.result.piece) + "): " + rules.difference(one.result, copy.result));
     }
+    before.push_back(&one.result);
   }
   if (const std::vector<Gap> gaps = Gaps(parts, reference.count); !gaps.empty()) {
     report(MissingMessage(reference, gaps));

@@ -88,4 +88,8 @@ std::string UnnamedMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size
          " named";
 }
 
+std::string UnnamedAboveMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named) {
+  return UnnamedMessage(unnamed, stepLimit, named) + " above: check smaller ranges to name them";
+}
+
 }  // namespace hailstone::shard
