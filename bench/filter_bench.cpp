@@ -14,19 +14,23 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "answer_batch.h"
 #include "hailstone/cycle.h"
 #include "judge_table.h"
 #include "line_reader.h"
@@ -91,17 +95,27 @@ std::string Filter(const std::string& text, Answer&& answer) {
   while (reader.Next(line, tooLong)) {
     const cli::PairLine pair = cli::ParsePairLine(line);
     if (pair.kind != cli::LineKind::kPair) continue;
-    out += std::to_string(pair.i) + ' ' + std::to_string(pair.j) + ' ' +
-           std::to_string(answer(pair.i, pair.j)) + '\n';
+    answer(pair.i, pair.j, out);
   }
   return out;
 }
 
+// The program's own way: lines the table holds answered a batch at a time,
+// the others by the engine.
 std::string WithTable(const std::string& text, unsigned threads, size_t* bytes = nullptr) {
   SearchOptions options;
   options.threads = threads;
   cli::JudgeTable table(options);
-  std::string out = Filter(text, [&](int32_t i, int32_t j) { return table.Search(i, j).largest; });
+  cli::AnswerBatch batch(table, cli::AnswerBatch::kMostLines);
+  std::string out = Filter(text, [&](int32_t i, int32_t j, std::string& to) {
+    if (table.WithinBound(i, j)) {
+      batch.Add(i, j, to);
+    } else {
+      batch.Answer(to);
+      cli::AppendAnswer(to, i, j, table.Search(i, j).largest);
+    }
+  });
+  batch.Answer(out);
   if (bytes != nullptr) *bytes = table.Bytes();
   return out;
 }
@@ -109,7 +123,9 @@ std::string WithTable(const std::string& text, unsigned threads, size_t* bytes =
 std::string WithEngine(const std::string& text, unsigned threads) {
   SearchOptions options;
   options.threads = threads;
-  return Filter(text, [&](int32_t i, int32_t j) { return SearchRange(i, j, options).largest; });
+  return Filter(text, [&](int32_t i, int32_t j, std::string& to) {
+    cli::AppendAnswer(to, i, j, SearchRange(i, j, options).largest);
+  });
 }
 
 // The memo solution, its numbers read with strtol and written with
@@ -267,12 +283,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 bool WriteInputs(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), error.message().c_str());
+    return false;
+  }
   for (const Input& input : inputs) {
     const std::string path = dir + "/" + input.name + ".txt";
+    errno = 0;
     std::ofstream file(path, std::ios::binary);
     file << input.text;
     if (!file.flush()) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      const int reason = errno;
+      std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(),
+                   reason != 0 ? std::strerror(reason) : "write failed");
       return false;
     }
     std::printf("%s\n", path.c_str());

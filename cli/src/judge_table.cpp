@@ -107,7 +107,7 @@ JudgeTable::JudgeTable(const SearchOptions& options, int32_t entries)
     : options_(options), limit_(std::clamp(entries, int32_t{2}, kDefaultEntries)) {}
 
 size_t JudgeTable::Bytes() const {
-  size_t bytes = lengths_.size() * sizeof(uint16_t);
+  size_t bytes = lengths_.size() * sizeof(uint16_t) + firstAt_.size();
   for (const auto& level : levels_) bytes += level.size() * sizeof(uint32_t);
   return bytes;
 }
@@ -133,6 +133,7 @@ RangeResult JudgeTable::Search(int32_t first, int32_t second) {
       // every line searched as it would be without one.
       lengths_ = {};
       levels_ = {};
+      firstAt_ = {};
       filled_ = 0;
       limit_ = 2;
       return Merge(best, Beyond(lo, hi));
@@ -203,10 +204,12 @@ void JudgeTable::Fill(int32_t from, int32_t to, unsigned threads) {
 void JudgeTable::BuildMaxima() {
   const size_t blocks = lengths_.size() / kBlock;
   levels_.assign(1, std::vector<uint32_t>(blocks));
+  firstAt_.resize(blocks);
   for (size_t b = 0; b < blocks; ++b) {
     const uint16_t* first = lengths_.data() + b * kBlock;
-    const uint16_t largest = *std::max_element(first, first + kBlock);
-    levels_[0][b] = uint32_t{largest} << kBlockBits | (kBlockMask - static_cast<uint32_t>(b));
+    const uint16_t* at = std::max_element(first, first + kBlock);  // the first of equals
+    firstAt_[b] = static_cast<uint8_t>(at - first);
+    levels_[0][b] = uint32_t{*at} << kBlockBits | (kBlockMask - static_cast<uint32_t>(b));
   }
   for (size_t span = 2; span <= blocks; span *= 2) {
     const std::vector<uint32_t>& below = levels_.back();
@@ -214,6 +217,37 @@ void JudgeTable::BuildMaxima() {
     for (size_t b = 0; b < level.size(); ++b) level[b] = std::max(below[b], below[b + span / 2]);
     levels_.push_back(std::move(level));
   }
+}
+
+void JudgeTable::Prefetch(int32_t first, int32_t second) const {
+#if defined(__GNUC__) || defined(__clang__)
+  const int32_t lo = std::max(std::min(first, second), int32_t{2});
+  const int32_t hi = std::max(first, second);
+  if (hi >= filled_ || lo > hi) return;
+  const int32_t firstBlock = lo / kBlock;
+  const int32_t lastBlock = hi / kBlock;
+  // A block's lengths may start anywhere in a cache line, so its last byte
+  // is asked for too.
+  const auto block = [this](int32_t b) {
+    const char* start = reinterpret_cast<const char*>(lengths_.data() + int64_t{b} * kBlock);
+    constexpr size_t kBytes = kBlock * sizeof(uint16_t);
+    for (size_t offset = 0; offset < kBytes; offset += 64) __builtin_prefetch(start + offset);
+    __builtin_prefetch(start + kBytes - 1);
+  };
+  block(firstBlock);
+  if (lastBlock != firstBlock) block(lastBlock);
+  if (lastBlock - firstBlock >= 2) {
+    const auto from = static_cast<size_t>(firstBlock) + 1;
+    const auto to = static_cast<size_t>(lastBlock) - 1;
+    const int k = std::bit_width(to - from + 1) - 1;
+    const std::vector<uint32_t>& level = levels_[static_cast<size_t>(k)];
+    __builtin_prefetch(level.data() + from);
+    __builtin_prefetch(level.data() + (to + 1 - (size_t{1} << k)));
+  }
+#else
+  (void)first;
+  (void)second;
+#endif
 }
 
 // The best key over blocks first .. last, both included.
@@ -252,8 +286,7 @@ RangeResult JudgeTable::Query(int32_t lo, int32_t hi) const {
   }
   if (middle == largest) {
     const auto block = static_cast<int32_t>(kBlockMask - (key & kBlockMask));
-    const uint16_t* start = lengths_.data() + int64_t{block} * kBlock;
-    return {largest, block * kBlock + BlockFirst(start, 0, kBlock - 1, largest)};
+    return {largest, block * kBlock + firstAt_[static_cast<size_t>(block)]};
   }
   return {largest, lastBlock * kBlock + BlockFirst(last, 0, hiOffset, largest)};
 }

@@ -30,6 +30,17 @@ class JudgeTable {
   // reaches past what it holds, up to its bound.
   RangeResult Search(int32_t first, int32_t second);
 
+  // Whether Search answers a line from the table alone, the engine not
+  // asked: nothing of it lies past the bound.
+  bool WithinBound(int32_t first, int32_t second) const {
+    return first < limit_ && second < limit_;
+  }
+
+  // Asks the processor for what a Search of a line inside the filled table
+  // reads, and nothing else: lines taken a few at a time then wait for
+  // memory together, not one after another.
+  void Prefetch(int32_t first, int32_t second) const;
+
   // N below this have their cycle length in the table now.
   int32_t Filled() const { return filled_; }
   // Bytes the table and its maxima take now.
@@ -49,6 +60,9 @@ class JudgeTable {
   std::vector<uint16_t> lengths_;
   // levels_[k][b]: the best key over blocks b .. b + 2^k - 1.
   std::vector<std::vector<uint32_t>> levels_;
+  // firstAt_[b]: where in block b its largest length first stands, so a
+  // line won by a middle block reads none of that block's lengths.
+  std::vector<uint8_t> firstAt_;
 };
 
 }  // namespace hailstone::cli

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "answer_batch.h"
 #include "hailstone/search_command.h"
 #include "judge_table.h"
 #include "line_reader.h"
@@ -14,6 +15,12 @@
 #include "terminal.h"
 
 namespace hailstone::cli {
+namespace {
+
+// Answers are gathered to about this many bytes before they are written.
+constexpr size_t kAnswerBytes = size_t{1} << 15;
+
+}  // namespace
 
 int RunFilter(const SearchOptions& base) {
   Output out;
@@ -25,6 +32,22 @@ int RunFilter(const SearchOptions& base) {
   // Lengths met on one line serve the next; lines past its reach search.
   JudgeTable table(options);
 
+  // Lines the table answers wait a little, for memory; a line for the
+  // engine is answered after them, and the progress line, which only the
+  // engine's search shows, is restarted before it and before the next
+  // answer after it (which clears it): a line the table answers reads no
+  // clock.
+  AnswerBatch batch(table, interactive ? 1 : AnswerBatch::kMostLines);
+  std::string answers;
+  answers.reserve(kAnswerBytes + AnswerBatch::kMostLines * 40);
+  const auto send = [&]() {
+    batch.Answer(answers);
+    const bool sent = answers.empty() || out.Write(answers);
+    answers.clear();
+    return sent;
+  };
+  bool engineSearched = false;
+
   int status = kOk;
   int readError = 0;  // errno of a failed read, kept before anything else can change it
   LineReader reader(
@@ -32,8 +55,8 @@ int RunFilter(const SearchOptions& base) {
       kMaxLineBytes);
   // The answers so far go out before a message, so that both streams sent
   // to one place keep the order of the lines they are about.
-  const auto report = [&out](const std::string& message) {
-    if (!out.Flush()) return false;
+  const auto report = [&](const std::string& message) {
+    if (!send() || !out.Flush()) return false;
     Complain(message);
     return true;
   };
@@ -58,12 +81,25 @@ int RunFilter(const SearchOptions& base) {
       status = kFailed;
       continue;
     }
-    progress.Restart();
-    const RangeResult result = table.Search(pair.i, pair.j);
-    const std::string answer = std::to_string(pair.i) + ' ' + std::to_string(pair.j) + ' ' +
-                               std::to_string(result.largest) + '\n';
-    if (!out.Write(answer) || (interactive && !out.Flush())) return kFailed;
+    if (table.WithinBound(pair.i, pair.j)) {
+      if (engineSearched) {
+        progress.Restart();
+        engineSearched = false;
+      }
+      batch.Add(pair.i, pair.j, answers);
+    } else {
+      batch.Answer(answers);
+      progress.Restart();
+      AppendAnswer(answers, pair.i, pair.j, table.Search(pair.i, pair.j).largest);
+      engineSearched = true;
+    }
+    if (interactive) {
+      if (!send() || !out.Flush()) return kFailed;
+    } else if (answers.size() >= kAnswerBytes && !send()) {
+      return kFailed;
+    }
   }
+  if (!send()) return kFailed;
   if (readError != 0) {
     if (!report(std::string("cannot read input: ") + std::strerror(readError))) return kFailed;
     status = kFailed;

@@ -7,8 +7,11 @@
 
 #include <climits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "answer_batch.h"
 
 namespace hailstone::cli {
 namespace {
@@ -29,12 +32,24 @@ TEST(JudgeTable, LinesAroundTheEdgeOfASmallTable) {
   constexpr int32_t kEntries = 1000;
   JudgeTable table({}, kEntries);
   ExpectEngineAnswers(table, {
-                                 {1, 10},        {100, 200},   {201, 210},
-                                 {900, 1000},    {998, 999},   {999, 999},
-                                 {999, 1000},    {1000, 1000}, {1000, 1001},
-                                 {1, 999},       {1, 1000},    {1, 5000},
-                                 {500, 100000},  {871, 871},   {2000, 3000},
-                                 {12, 13},       {28, 29},     {126, 129},
+                                 {1, 10},
+                                 {100, 200},
+                                 {201, 210},
+                                 {900, 1000},
+                                 {998, 999},
+                                 {999, 999},
+                                 {999, 1000},
+                                 {1000, 1000},
+                                 {1000, 1001},
+                                 {1, 999},
+                                 {1, 1000},
+                                 {1, 5000},
+                                 {500, 100000},
+                                 {871, 871},
+                                 {2000, 3000},
+                                 {12, 13},
+                                 {28, 29},
+                                 {126, 129},
                              });
   EXPECT_EQ(table.Filled(), kEntries);
 }
@@ -80,8 +95,8 @@ TEST(JudgeTable, EveryNOfAFilledTableHasItsCycleLength) {
     const RangeResult a = serial.Search(n, n);
     const RangeResult b = parallel.Search(n, n);
     if (a != b || a.at != n || ((n < (1 << 18) || n % 61 == 0) && a.largest != CycleLength(n))) {
-      FAIL() << "N=" << n << ": " << a.largest << " at " << a.at << " on one thread, "
-             << b.largest << " at " << b.at << " on four; cycle length " << CycleLength(n);
+      FAIL() << "N=" << n << ": " << a.largest << " at " << a.at << " on one thread, " << b.largest
+             << " at " << b.at << " on four; cycle length " << CycleLength(n);
     }
   }
 }
@@ -131,6 +146,36 @@ TEST(JudgeTable, GrowsInPowersOfTwoUpToItsBound) {
   table.Search(9, 100001);
   EXPECT_EQ(table.Filled(), 100000);
   EXPECT_GE(table.Bytes(), 100000 * sizeof(uint16_t));
+}
+
+TEST(AnswerBatch, AnswersInTheLinesOrderWhateverTheBatch) {
+  // Lines inside a small table, past it and at the 32-bit ends, as the
+  // filter takes them: a batch for the table's lines, the engine's answer
+  // after what waits.
+  std::vector<Line> lines = {{INT_MIN, INT_MIN + 3}, {-7, 2}, {4999, 5000}, {INT_MAX, INT_MAX - 9}};
+  std::mt19937 random(27);
+  std::uniform_int_distribution<int32_t> end(1, 6000);
+  for (int k = 0; k < 200; ++k) lines.emplace_back(end(random), end(random));
+  std::string expected;
+  for (const auto& [i, j] : lines) {
+    expected += std::to_string(i) + ' ' + std::to_string(j) + ' ' +
+                std::to_string(SearchRange(i, j).largest) + '\n';
+  }
+  for (size_t size : {size_t{1}, size_t{3}, AnswerBatch::kMostLines}) {
+    JudgeTable table({}, 5000);
+    AnswerBatch batch(table, size);
+    std::string text;
+    for (const auto& [i, j] : lines) {
+      if (table.WithinBound(i, j)) {
+        batch.Add(i, j, text);
+      } else {
+        batch.Answer(text);
+        AppendAnswer(text, i, j, table.Search(i, j).largest);
+      }
+    }
+    batch.Answer(text);
+    EXPECT_EQ(text, expected) << size << " a batch";
+  }
 }
 
 }  // namespace

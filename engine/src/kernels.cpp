@@ -24,10 +24,10 @@ const KernelRow kKernels[] = {
      HAILSTONE_CPU_HAS(HAILSTONE_AVX2_NEEDS), true},
 #endif
 #if HAILSTONE_HAVE_AVX512_KERNEL
-    // No test has run it on a processor that has AVX-512, so only a search
-    // that asks for it by name gets it.
+    // Its grid and the exhaustive check have passed on a Zen 5; where the
+    // processor lacks its needs, Runs keeps it off.
     {Kernel::kAvx512, "avx512", &ScanAvx512, HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
-     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), false},
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), true},
 #endif
 };
 constexpr size_t kKernelCount = sizeof kKernels / sizeof kKernels[0];

@@ -12,19 +12,17 @@ struct Table {
   alignas(64) std::array<uint64_t, kStepTableSize> entries;
 };
 
-// s T-steps from v, as the rule takes them.
+// s T-steps from v, as the rule takes them. Without a branch on each
+// step's parity, so that building the table at every start costs next to
+// nothing: an odd v becomes (v + 2v + 1) / 2, an even one v / 2.
 uint64_t Entry(uint64_t v, int s, bool direct) {
   uint64_t multiplier = 1;
   uint64_t steps = 0;
   for (int i = 0; i < s; ++i) {
-    if (v & 1) {
-      v = (3 * v + 1) / 2;
-      multiplier *= 3;
-      steps += 2;
-    } else {
-      v /= 2;
-      steps += 1;
-    }
+    const uint64_t odd = v & 1;
+    v = (v + (odd * (2 * v + 1))) >> 1;
+    multiplier += odd * 2 * multiplier;
+    steps += 1 + odd;
   }
   if (direct) multiplier = 0;
   // Fields that do not fit would silently give wrong strides.

@@ -11,6 +11,7 @@
 
 #include "hailstone/cycle.h"
 #include "kernel_grid.h"
+#include "kernels.h"
 
 namespace hailstone {
 namespace {
@@ -201,6 +202,21 @@ TEST_P(KernelGrid, ResultAcrossZeroStartsAtLowestBound) {
   // positive side beats it.
   EXPECT_EQ(Search(-300000, 1), (RangeResult{1, -300000}));
   EXPECT_EQ(Search(-300000, 300000), ScanInOrder(1, 300000));
+}
+
+TEST(SupportedKernels, NoChoiceGivesAKernelTheProcessorLacks) {
+  // The automatic choice is a row it may take that this processor runs,
+  // and a kernel asked for by name that the processor cannot run falls
+  // back to it.
+  const detail::ChunkScanner automatic = detail::SelectScanner(Kernel::kAuto);
+  bool found = false;
+  for (const detail::KernelRow& row : detail::KernelTable()) {
+    if (row.scan == automatic) found = row.automatic && detail::Runs(row);
+    if (!detail::Runs(row)) {
+      EXPECT_NE(detail::SelectScanner(row.kernel), row.scan) << row.name;
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST(SupportedKernels, ListsEachKernelOnceWithItsOwnName) {
