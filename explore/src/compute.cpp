@@ -31,7 +31,7 @@ bool Stopped(const Control* control) {
 
 void CheckFollowed(uint64_t lo, uint64_t hi) {
   if (hi - lo >= kMostFollowed) {
-    throw InputError("at most 200000000 N for this view; " + std::to_string(hi - lo + 1) +
+    throw InputError("at most 10000000000 N for this view; " + std::to_string(hi - lo + 1) +
                      " asked");
   }
 }
@@ -123,38 +123,42 @@ Histogram GlideHistogram(uint64_t lo, uint64_t hi, Control* control) {
   return histogram;
 }
 
-PeakColumns ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* control) {
+PeakGrid ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* control) {
   CheckFollowed(lo, hi);
-  // The columns are a grid's; one with no rows costs nothing to make.
-  wide::CycleGrid layout;
+  PeakGrid grid;
+  wide::CycleGrid& layout = grid.layout;
   layout.lo = lo;
   layout.hi = hi;
-  layout.columns = static_cast<uint32_t>(std::min<uint64_t>(columns, hi - lo + 1));
+  layout.columns = static_cast<uint32_t>(std::min<uint64_t>(std::max(columns, 1u), hi - lo + 1));
   std::vector<wide::BigInt> best(layout.columns);
-  PeakColumns peaks;
-  peaks.at.assign(layout.columns, 0);
+  std::vector<std::vector<uint64_t>> bins(layout.columns);
+  grid.at.assign(layout.columns, 0);
   std::mutex lock;
-  EachPiece(lo, hi, control, [&](uint64_t from, uint64_t to) {
-    // Columns are found by search: a piece holds few of them.
-    auto column = [&](uint64_t n) {
-      uint32_t a = 0, b = layout.columns - 1;
-      while (a < b) {
-        const uint32_t mid = a + (b - a + 1) / 2;
-        if (layout.ColumnFrom(mid) <= n) {
-          a = mid;
-        } else {
-          b = mid - 1;
-        }
+  // Columns are found by bisection: a piece holds few of them.
+  auto column = [&](uint64_t n) {
+    uint32_t a = 0, b = layout.columns - 1;
+    while (a < b) {
+      const uint32_t mid = a + (b - a + 1) / 2;
+      if (layout.ColumnFrom(mid) <= n) {
+        a = mid;
+      } else {
+        b = mid - 1;
       }
-      return a;
-    };
+    }
+    return a;
+  };
+  EachPiece(lo, hi, control, [&](uint64_t from, uint64_t to) {
     for (uint64_t n = from;;) {
       const uint32_t c = column(n);
       const uint64_t end = std::min(to, layout.ColumnTo(c));
       wide::BigInt high = 0;
       uint64_t at = 0;
+      std::vector<uint32_t> mine;
       for (uint64_t m = n;; ++m) {
         wide::BigInt peak = wide::Peak(m);
+        const auto bin = static_cast<size_t>(Log2(peak) * PeakGrid::kBinsPerBit);
+        if (bin >= mine.size()) mine.resize(bin + 16);
+        ++mine[bin];
         if (peak > high) {
           high = std::move(peak);
           at = m;
@@ -164,20 +168,33 @@ PeakColumns ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* co
       {
         const std::lock_guard<std::mutex> hold(lock);
         // Of equal peaks the lowest N stands, whichever piece came first.
-        if (high > best[c] || (high == best[c] && at < peaks.at[c])) {
+        if (high > best[c] || (high == best[c] && at < grid.at[c])) {
           best[c] = high;
-          peaks.at[c] = at;
+          grid.at[c] = at;
         }
+        std::vector<uint64_t>& into = bins[c];
+        if (into.size() < mine.size()) into.resize(mine.size());
+        for (size_t i = 0; i < mine.size(); ++i) into[i] += mine[i];
       }
       if (end == to) break;
       n = end + 1;
     }
   });
-  for (uint32_t c = 0; c < layout.columns; ++c) {
-    peaks.from.push_back(layout.ColumnFrom(c));
-    peaks.log2Peak.push_back(Log2(best[c]));
+  for (const std::vector<uint64_t>& b : bins) {
+    for (size_t i = b.size(); i > grid.rows; --i) {
+      if (b[i - 1] != 0) {
+        grid.rows = static_cast<uint32_t>(i);
+        break;
+      }
+    }
   }
-  return peaks;
+  grid.counts.assign(size_t{layout.columns} * grid.rows, 0);
+  for (uint32_t c = 0; c < layout.columns; ++c) {
+    const size_t keep = std::min<size_t>(bins[c].size(), grid.rows);
+    std::copy_n(bins[c].begin(), keep, grid.counts.begin() + size_t{c} * grid.rows);
+    grid.highest.push_back(static_cast<double>(best[c]));
+  }
+  return grid;
 }
 
 std::vector<wide::Record> DelayRecords(uint64_t lo, uint64_t hi, Control* control) {

@@ -46,8 +46,8 @@ inline constexpr size_t kMostFlightSteps = 10000000;
 Flight ComputeFlight(const wide::BigInt& n, Control* control = nullptr);
 
 // The most N the per-N views (peaks, glide histograms) follow: their
-// numbers are exact multiprecision ones, about ten times a length's cost.
-inline constexpr uint64_t kMostFollowed = 200000000;
+// numbers are exact ones, at several times a length's cost.
+inline constexpr uint64_t kMostFollowed = 10000000000;
 
 wide::CycleGrid ComputeGrid(uint64_t lo, uint64_t hi, uint32_t columns, Control* control = nullptr);
 
@@ -59,14 +59,21 @@ struct Histogram {
 Histogram LengthHistogram(uint64_t lo, uint64_t hi, Control* control = nullptr);
 Histogram GlideHistogram(uint64_t lo, uint64_t hi, Control* control = nullptr);
 
-struct PeakColumns {
-  // For each column of N (split as CycleGrid's are): its first N, the
-  // highest peak among its N as log2, and the N that has it.
-  std::vector<uint64_t> from;
-  std::vector<double> log2Peak;
-  std::vector<uint64_t> at;
+// The highest value each N of a range reaches, counted into a grid as a
+// range's cycle lengths are: columns of N across, rows of log2 of the peak
+// in steps of 1/kBinsPerBit.
+struct PeakGrid {
+  static constexpr int kBinsPerBit = 8;
+  wide::CycleGrid layout;        // its lo, hi and columns; no rows
+  uint32_t rows = 0;             // row b: the N whose peak has floor(kBinsPerBit * log2) == b
+  std::vector<uint64_t> counts;  // counts[column * rows + row]
+  std::vector<double> highest;   // each column's highest peak
+  std::vector<uint64_t> at;      // and its lowest N with it
+  uint64_t Count(uint32_t column, uint32_t row) const {
+    return row < rows ? counts[size_t{column} * rows + row] : 0;
+  }
 };
-PeakColumns ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* control = nullptr);
+PeakGrid ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* control = nullptr);
 
 struct RecordSets {
   std::vector<wide::Record> delay;

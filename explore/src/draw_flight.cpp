@@ -74,8 +74,17 @@ void DrawFlights(QCustomPlot& plot, const Request& request, const Flights& fligh
     }
   }
   plot.rescaleAxes();
+  // Room around the flight, so the markers at its ends show whole.
+  const QCPRange steps = x->range();
+  x->setRange(steps.lower - 1, steps.upper + 1);
+  const QCPRange values = y->range();
+  if (y->scaleType() == QCPAxis::stLogarithmic) {
+    y->setRange(values.lower / 1.25, values.upper * 1.25);
+  } else {
+    y->setRange(values.lower - values.size() * 0.03, values.upper + values.size() * 0.03);
+  }
   plot.legend->setVisible(true);
-  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }
 
 }  // namespace hailstone::explore

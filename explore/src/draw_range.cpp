@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "picture.h"
@@ -36,6 +37,49 @@ QCPGraph* Staircase(QCustomPlot& plot, QCPAxis* value, const QString& name, cons
   return graph;
 }
 
+// A grid of counts as a colour map, its cells columns of N across: the
+// counts on a log colour scale, empty cells left clear so the bands stand
+// out. valueLow and valueHigh are the first and last rows' centres.
+QCPColorMap* DensityMap(QCustomPlot& plot, const wide::CycleGrid& layout, uint32_t rows,
+                        double valueLow, double valueHigh,
+                        const std::function<uint64_t(uint32_t, uint32_t)>& count) {
+  auto* map = new QCPColorMap(Bottom(plot), Left(plot));
+  map->setObjectName("density");
+  map->data()->setSize(static_cast<int>(layout.columns), static_cast<int>(rows));
+  auto centre = [&](uint32_t c) {
+    return (static_cast<double>(layout.ColumnFrom(c)) + static_cast<double>(layout.ColumnTo(c))) /
+           2;
+  };
+  map->data()->setRange(QCPRange(centre(0), centre(layout.columns - 1)),
+                        QCPRange(valueLow, valueHigh));
+  uint64_t most = 1;
+  for (uint32_t c = 0; c < layout.columns; ++c) {
+    for (uint32_t row = 0; row < rows; ++row) {
+      const uint64_t n = count(c, row);
+      most = std::max(most, n);
+      map->data()->setCell(
+          static_cast<int>(c), static_cast<int>(row),
+          n == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(n));
+    }
+  }
+  // Light for few N, dark for many, as a scatter of points looks.
+  QCPColorGradient gradient;
+  gradient.setColorStopAt(0, QColor(200, 215, 240));
+  gradient.setColorStopAt(0.35, QColor(90, 130, 200));
+  gradient.setColorStopAt(0.7, QColor(30, 50, 130));
+  gradient.setColorStopAt(1, QColor(10, 10, 40));
+  gradient.setNanHandling(QCPColorGradient::nhTransparent);
+  map->setInterpolate(false);
+  map->removeFromLegend();
+  // A map on a scale takes the scale's gradient and data scale.
+  auto* scale = qobject_cast<QCPColorScale*>(plot.plotLayout()->element(1, 1));
+  if (scale != nullptr) map->setColorScale(scale);
+  map->setGradient(gradient);
+  map->setDataScaleType(QCPAxis::stLogarithmic);
+  map->setDataRange(QCPRange(1, std::max<double>(static_cast<double>(most), 10)));
+  return map;
+}
+
 const QColor kDelay(214, 39, 40);
 const QColor kPath(31, 119, 180);
 const QColor kGlide(44, 160, 44);
@@ -64,34 +108,8 @@ void DrawShape(QCustomPlot& plot, const ShapeData& shape) {
       }
     }
   } else {
-    auto* map = new QCPColorMap(x, y);
-    map->setObjectName("density");
-    map->setName("N per cell");
-    map->data()->setSize(static_cast<int>(grid.columns), static_cast<int>(grid.rows));
-    auto centre = [&](uint32_t c) {
-      return (static_cast<double>(grid.ColumnFrom(c)) + static_cast<double>(grid.ColumnTo(c))) / 2;
-    };
-    map->data()->setRange(QCPRange(centre(0), centre(grid.columns - 1)),
-                          QCPRange(1, std::max<double>(grid.rows, 2)));
-    uint64_t most = 1;
-    for (uint32_t c = 0; c < grid.columns; ++c) {
-      for (uint32_t length = 1; length <= grid.rows; ++length) {
-        const uint64_t count = grid.Count(c, length);
-        most = std::max(most, count);
-        // Empty cells stay clear, so the bands stand out on the background.
-        map->data()->setCell(
-            static_cast<int>(c), static_cast<int>(length - 1),
-            count == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(count));
-      }
-    }
-    QCPColorGradient gradient(QCPColorGradient::gpThermal);
-    gradient.setNanHandling(QCPColorGradient::nhTransparent);
-    map->setGradient(gradient);
-    map->setInterpolate(false);
-    auto* scale = qobject_cast<QCPColorScale*>(plot.plotLayout()->element(1, 1));
-    if (scale != nullptr) map->setColorScale(scale);
-    map->setDataScaleType(QCPAxis::stLogarithmic);
-    map->setDataRange(QCPRange(1, std::max<double>(static_cast<double>(most), 10)));
+    DensityMap(plot, grid, grid.rows, 1, std::max<double>(grid.rows, 2),
+               [&](uint32_t c, uint32_t row) { return grid.Count(c, row + 1); });
   }
   QVector<double> keys, values;
   for (const wide::Record& r : shape.records) {
@@ -101,7 +119,8 @@ void DrawShape(QCustomPlot& plot, const ShapeData& shape) {
   plot.legend->setVisible(true);
   Staircase(plot, y, "delay records", kDelay, keys, values, hi);
   x->setRange(lo, std::max(hi, lo + 1));
-  y->setRange(0.5, grid.rows + 0.5);
+  // Room above the longest, so its record step shows.
+  y->setRange(0.5, grid.rows * 1.04 + 0.5);
 }
 
 void DrawHistogram(QCustomPlot& plot, const Request& request, const Histogram& histogram) {
@@ -135,29 +154,31 @@ void DrawHistogram(QCustomPlot& plot, const Request& request, const Histogram& h
 }
 
 void DrawPeaks(QCustomPlot& plot, const PeaksData& peaks) {
+  const PeakGrid& grid = peaks.grid;
   QCPAxis* x = Bottom(plot);
   QCPAxis* y = Left(plot);
   x->setLabel("N");
   y->setLabel("highest value reached (log scale)");
   LogAxis(y);
-  QCPGraph* cloud = plot.addGraph();
-  cloud->setName(peaks.columns.at.size() == 0 ? "peak of each N" : "highest peak of each column");
-  cloud->setObjectName("peaks");
-  cloud->setLineStyle(QCPGraph::lsNone);
-  cloud->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, QColor(60, 60, 60), 3));
-  for (size_t c = 0; c < peaks.columns.at.size(); ++c) {
-    cloud->addData(static_cast<double>(peaks.columns.at[c]), std::exp2(peaks.columns.log2Peak[c]));
-  }
+  // Rows are even steps of log2, so on a log axis they are even in pixels.
+  auto rowValue = [](double row) { return std::exp2((row + 0.5) / PeakGrid::kBinsPerBit); };
+  const uint32_t rows = std::max(grid.rows, 2u);
+  DensityMap(plot, grid.layout, rows, rowValue(0), rowValue(rows - 1),
+             [&](uint32_t c, uint32_t row) { return grid.Count(c, row); });
   QVector<double> keys, values;
   for (const wide::PathRecord& r : peaks.records) {
     keys.push_back(static_cast<double>(r.n));
     values.push_back(static_cast<double>(r.peak));  // a 64-bit N's peak is far inside a double
   }
   plot.legend->setVisible(true);
-  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-  const double hi = peaks.columns.from.empty() ? 1 : static_cast<double>(peaks.columns.at.back());
-  Staircase(plot, y, "path records", kPath, keys, values, hi);
-  plot.rescaleAxes();
+  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignRight);
+  // Orange, to stand out on the blue map.
+  Staircase(plot, y, "path records", QColor(230, 120, 0), keys, values,
+            static_cast<double>(grid.layout.hi));
+  x->setRange(
+      static_cast<double>(grid.layout.lo),
+      std::max(static_cast<double>(grid.layout.hi), static_cast<double>(grid.layout.lo) + 1));
+  y->setRange(1, std::exp2(static_cast<double>(rows + 2) / PeakGrid::kBinsPerBit));
 }
 
 void DrawRecords(QCustomPlot& plot, const RecordSets& sets) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace hailstone::explore {
 
@@ -32,7 +33,7 @@ Picture ComputePicture(const Request& request, uint32_t columns, Control* contro
       break;
     case View::kPeaks: {
       PeaksData peaks;
-      peaks.columns = ComputePeaks(request.lo, request.hi, fit, control);
+      peaks.grid = ComputePeaks(request.lo, request.hi, fit, control);
       peaks.records = PathRecords(request.lo, request.hi, control);
       picture.data = std::move(peaks);
       break;
@@ -74,7 +75,7 @@ void PreparePlot(QCustomPlot& plot, const Request& request) {
       QFont(plot.font().family(), plot.font().pointSize() + 2, QFont::Bold));
   title->setObjectName("title");
   layout->addElement(0, 0, title);
-  if (request.view == View::kShape) {
+  if (request.view == View::kShape || request.view == View::kPeaks) {
     auto* scale = new QCPColorScale(&plot);
     scale->setObjectName("counts");
     scale->setLabel("N in the cell");
@@ -117,6 +118,23 @@ void DrawPicture(QCustomPlot& plot, const Picture& picture) {
 }
 
 namespace {
+
+// The column of a grid whose N hold the key.
+std::optional<uint32_t> ColumnAt(const wide::CycleGrid& grid, double key) {
+  if (key < static_cast<double>(grid.lo) - 0.5 || key > static_cast<double>(grid.hi) + 0.5) {
+    return std::nullopt;
+  }
+  uint32_t a = 0, b = grid.columns - 1;
+  while (a < b) {
+    const uint32_t mid = a + (b - a + 1) / 2;
+    if (static_cast<double>(grid.ColumnFrom(mid)) <= key) {
+      a = mid;
+    } else {
+      b = mid - 1;
+    }
+  }
+  return a;
+}
 
 // The graph point nearest to the pixel, within a few pixels' reach.
 struct Nearest {
@@ -167,16 +185,41 @@ QString DescribePoint(QCustomPlot& plot, const Picture& picture, const QPointF& 
     return {};
   }
   if (const auto* shape = std::get_if<ShapeData>(&picture.data)) {
+    if (near.graph != nullptr && near.graph->objectName() == "delay records" &&
+        near.index < static_cast<int>(shape->records.size())) {
+      const wide::Record& r = shape->records[static_cast<size_t>(near.index)];
+      return QString("delay record N=%1: cycle length %2").arg(r.n).arg(r.length);
+    }
     const wide::CycleGrid& grid = shape->grid;
-    if (key < static_cast<double>(grid.lo) || key > static_cast<double>(grid.hi) + 1) return {};
-    uint32_t c = 0;
-    while (c + 1 < grid.columns && static_cast<double>(grid.ColumnFrom(c + 1)) <= key) ++c;
+    const auto c = ColumnAt(grid, key);
+    if (!c) return {};
     const auto length = static_cast<uint32_t>(std::max(1.0, std::round(value)));
     return QString("N %1..%2, cycle length %3: %4 N")
-        .arg(grid.ColumnFrom(c))
-        .arg(grid.ColumnTo(c))
+        .arg(grid.ColumnFrom(*c))
+        .arg(grid.ColumnTo(*c))
         .arg(length)
-        .arg(grid.Count(c, length));
+        .arg(grid.Count(*c, length));
+  }
+  if (const auto* peaks = std::get_if<PeaksData>(&picture.data)) {
+    if (near.graph != nullptr && near.graph->objectName() == "path records" &&
+        near.index < static_cast<int>(peaks->records.size())) {
+      const wide::PathRecord& r = peaks->records[static_cast<size_t>(near.index)];
+      return QString("path record N=%1: peak %2")
+          .arg(r.n)
+          .arg(QString::fromStdString(r.peak.str()));
+    }
+    const PeakGrid& grid = peaks->grid;
+    const auto c = ColumnAt(grid.layout, key);
+    if (!c || value < 1) return {};
+    const auto row = static_cast<uint32_t>(std::log2(value) * PeakGrid::kBinsPerBit);
+    return QString("N %1..%2: %3 N peak at 2^%4..2^%5; the highest, %6, at N=%7")
+        .arg(grid.layout.ColumnFrom(*c))
+        .arg(grid.layout.ColumnTo(*c))
+        .arg(grid.Count(*c, row))
+        .arg(static_cast<double>(row) / PeakGrid::kBinsPerBit)
+        .arg(static_cast<double>(row + 1) / PeakGrid::kBinsPerBit)
+        .arg(grid.highest[*c], 0, 'g', 17)
+        .arg(grid.at[*c]);
   }
   if (const auto* histogram = std::get_if<Histogram>(&picture.data)) {
     const auto at = std::llround(key);
@@ -190,20 +233,6 @@ QString DescribePoint(QCustomPlot& plot, const Picture& picture, const QPointF& 
   }
   if (near.graph == nullptr) return {};
   const int i = near.index;
-  if (const auto* peaks = std::get_if<PeaksData>(&picture.data)) {
-    if (near.graph->objectName() == "path records" && i < static_cast<int>(peaks->records.size())) {
-      const wide::PathRecord& r = peaks->records[static_cast<size_t>(i)];
-      return QString("path record N=%1: peak %2")
-          .arg(r.n)
-          .arg(QString::fromStdString(r.peak.str()));
-    }
-    if (i < static_cast<int>(peaks->columns.at.size())) {
-      return QString("N=%1: peak 2^%2")
-          .arg(peaks->columns.at[static_cast<size_t>(i)])
-          .arg(peaks->columns.log2Peak[static_cast<size_t>(i)], 0, 'f', 2);
-    }
-    return {};
-  }
   const auto& sets = std::get<RecordSets>(picture.data);
   const auto at = static_cast<size_t>(i);
   if (near.graph->objectName() == "delay records" && at < sets.delay.size()) {

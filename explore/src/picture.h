@@ -20,7 +20,7 @@ struct ShapeData {
   std::vector<wide::Record> records;
 };
 struct PeaksData {
-  PeakColumns columns;
+  PeakGrid grid;
   std::vector<wide::PathRecord> records;
 };
 using Flights = std::vector<Flight>;

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "command_line.h"
@@ -91,8 +92,12 @@ TEST_F(Rendered, FlightOf27) {
   EXPECT_EQ(steps.upper, 111);
   EXPECT_EQ(values.lower, 1);
   EXPECT_EQ(values.upper, 9232);
-  EXPECT_EQ(plot_.xAxis->range().upper, 111);
-  EXPECT_EQ(plot_.yAxis->range().upper, 9232);
+  // The axes hold the whole flight, with little room to spare.
+  for (auto [axis, low, high] : {std::tuple{plot_.xAxis, 0.0, 111.0}, {plot_.yAxis, 1.0, 9232.0}}) {
+    EXPECT_LE(axis->range().lower, low);
+    EXPECT_GE(axis->range().upper, high);
+    EXPECT_LE(axis->range().upper, high * 1.5);
+  }
   EXPECT_EQ(plot_.yAxis->scaleType(), QCPAxis::stLogarithmic);
   const Flight& f = std::get<Flights>(picture.data)[0];
   EXPECT_EQ(f.peakStep, 77u);
@@ -158,9 +163,14 @@ TEST_F(Rendered, PeaksWithPathRecords) {
   const Picture picture = Render(Parse({"peaks", "1", "10000"}));
   const auto cli = CliRecords("--path-records", "1", "10000");
   ExpectStaircase(GraphNamed(plot_, "path records"), cli);
-  const auto& columns = std::get<PeaksData>(picture.data).columns;
-  const double highest = *std::max_element(columns.log2Peak.begin(), columns.log2Peak.end());
-  EXPECT_DOUBLE_EQ(std::exp2(highest), std::stod(cli.back().second));
+  const PeakGrid& grid = std::get<PeaksData>(picture.data).grid;
+  EXPECT_EQ(std::accumulate(grid.counts.begin(), grid.counts.end(), uint64_t{0}), 10000u);
+  EXPECT_EQ(*std::max_element(grid.highest.begin(), grid.highest.end()),
+            std::stod(cli.back().second));
+  // 27's peak, 9232, is in the row of floor(8 log2 9232) = 105.
+  uint32_t column = 0;
+  while (grid.layout.ColumnTo(column) < 27) ++column;
+  EXPECT_GE(grid.Count(column, 105), 1u);
 }
 
 TEST_F(Rendered, RecordsEqualTheCli) {
@@ -185,7 +195,7 @@ TEST(Program, BadInputGetsAWordAndStatusTwo) {
       {{"--save", png, "shape", "9", "3"}, "LOW is above HIGH"},
       {{"--save", png, "flight", "2x7"}, "not a decimal number"},
       {{"--save", png, "flight"}, "no N"},
-      {{"--save", png, "peaks", "1", "10000000000"}, "at most 200000000 N"},
+      {{"--save", png, "peaks", "1", "100000000000"}, "at most 10000000000 N"},
       {{"--save", png, "spiral", "1", "2"}, "unknown view"},
       {{"--save", png, "--size", "10x10", "flight", "27"}, "--size"},
       {{"--save", dir.filePath("x.bmp"), "flight", "27"}, ".png, .svg or .pdf"},
