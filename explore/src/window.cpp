@@ -90,6 +90,8 @@ ExploreWindow::ExploreWindow(QWidget* parent) : QWidget(parent) {
   plot_->setFocusPolicy(Qt::StrongFocus);
   plot_->setMinimumSize(400, 300);
   plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot_->setToolTip("Drag to move, wheel to zoom; with the keyboard: + and - zoom, arrows move");
+  plot_->installEventFilter(this);
   layout->addWidget(plot_, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -262,6 +264,43 @@ void ExploreWindow::RangeMoved() {
   if (request.lo == picture_->request.lo && request.hi == picture_->request.hi) return;
   operands_->setText(QString("%1 %2").arg(request.lo).arg(request.hi));
   Start(request);
+}
+
+// The plot's keys: + and - zoom along N (or steps) about the middle, the
+// arrows move a tenth of the view; a range's picture is then recomputed
+// as for the mouse.
+bool ExploreWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != plot_ || event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  QCPAxis* axis = plot_->xAxis;
+  const double centre = axis->range().center();
+  const bool log = axis->scaleType() == QCPAxis::stLogarithmic;
+  switch (key->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      axis->scaleRange(0.5, centre);
+      break;
+    case Qt::Key_Minus:
+      axis->scaleRange(2, centre);
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const double sign = key->key() == Qt::Key_Left ? -1 : 1;
+      if (log) {
+        axis->scaleRange(1, centre);
+        const double factor = std::pow(axis->range().upper / axis->range().lower, 0.1 * sign);
+        axis->setRange(axis->range().lower * factor, axis->range().upper * factor);
+      } else {
+        axis->moveRange(sign * axis->range().size() / 10);
+      }
+      break;
+    }
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+  plot_->replot();
+  return true;
 }
 
 void ExploreWindow::Hover(QMouseEvent* event) {

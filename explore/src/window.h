@@ -54,6 +54,7 @@ class ExploreWindow : public QWidget {
   void SaveAs();
   void About();
   void SetStatus(const QString& text);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QTabBar* tabs_;
   QLineEdit* operands_;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <numeric>
 #include <sstream>
@@ -262,6 +263,12 @@ TEST(Window, ZoomRecomputesTheShape) {
   EXPECT_EQ(shape.grid.hi, 9000u);
   EXPECT_EQ(std::accumulate(shape.grid.counts.begin(), shape.grid.counts.end(), uint64_t{0}),
             4001u);
+  // The keyboard's zoom: + halves the view about its middle.
+  QTest::keyClick(window.Plot(), Qt::Key_Plus);
+  ASSERT_TRUE(WaitFor(window));
+  const auto& zoomed = std::get<ShapeData>(window.Current()->data);
+  EXPECT_EQ(zoomed.grid.lo, 6000u);
+  EXPECT_EQ(zoomed.grid.hi, 8000u);
 }
 
 TEST(Window, EveryControlHasAName) {
