@@ -1,0 +1,55 @@
+// hailstone-explore: pictures of the 3n+1 problem, in a window or as files.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "compute.h"
+#include "render.h"
+#include "window.h"
+
+int main(int argc, char** argv) {
+  using namespace hailstone::explore;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine line;
+  try {
+    line = ParseCommandLine(args);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "hailstone-explore: %s\n", e.what());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(Usage().c_str(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("hailstone-explore %s\n", HAILSTONE_VERSION);
+    return 0;
+  }
+  // A file needs no display, wherever it is made.
+  if (!line.save.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("hailstone-explore");
+  QApplication::setApplicationVersion(HAILSTONE_VERSION);
+  QGuiApplication::setDesktopFileName(HAILSTONE_EXPLORE_APP_ID);
+  QApplication::setWindowIcon(QIcon(":/hailstone-explore/icon.svg"));
+  if (!line.save.empty()) {
+    try {
+      RenderToFile(*line.request, QString::fromStdString(line.save), line.width, line.height);
+    } catch (const InputError& e) {
+      std::fprintf(stderr, "hailstone-explore: %s\n", e.what());
+      return 2;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "hailstone-explore: %s\n", e.what());
+      return 2;
+    }
+    return 0;
+  }
+  ExploreWindow window;
+  window.show();
+  if (line.request) window.Show(*line.request);
+  return QApplication::exec();
+}
