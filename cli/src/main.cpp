@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "modes.h"
 #include "output.h"
+#include "progress_line.h"
 #include "terminal.h"
 
 namespace {
@@ -23,6 +24,7 @@ int Run(int argc, char** argv) {
   if (call.help) return call.check ? kOk : Show(HelpText());
   if (call.version)
     return call.check ? kOk : Show(std::string(kName) + " " + HAILSTONE_VERSION + "\n");
+  SetStopAdvice(StopAdvice(call));
   return call.mode->run(call);
 }
 

@@ -14,8 +14,8 @@ bool TwoOrFive(size_t n) { return n == 2 || n == 5; }
 
 constexpr ModeSpec kModes[] = {
     {nullptr, "", NoneOrTwo,
-     "expected two bounds, LOW and HIGH, or none to read pairs from standard input", false,
-     false, RunSearch},
+     "expected two bounds, LOW and HIGH, or none to read pairs from standard input", false, false,
+     RunSearch},
     {"--length", "print \"N L\", the cycle length L of each N", AtLeastOne, "needs at least one N",
      false, false, RunLength},
     {"--sequence", "print every value from N down to the first <= 1", One, "needs exactly one N",
@@ -47,5 +47,18 @@ constexpr ModeSpec kModes[] = {
 std::span<const ModeSpec> Modes() { return kModes; }
 
 std::string ModeName(const ModeSpec& mode) { return mode.flag ? mode.flag : "the search"; }
+
+std::string StopAdvice(const Invocation& call) {
+  if (!call.mode->shards || call.operands.size() != 2) return "";
+  const std::string parts = std::to_string(call.part) + '/' + std::to_string(call.count);
+  if (call.sharded) return "; part " + parts + " must run again, the other parts' lines stand";
+  // The bounds were read as decimal numbers before any search, so they are
+  // safe to show as they are.
+  std::string command = std::string("hailstone-cli ") + call.mode->flag;
+  if (call.stepLimit != 0) command += " --step-limit " + std::to_string(call.stepLimit);
+  command += " --shard K/16 " + call.operands[0] + ' ' + call.operands[1];
+  return "; to stop and go on later, run it in parts, such as " + command +
+         " for each K from 0 to 15, and join their lines with hailstone-cli --merge";
+}
 
 }  // namespace hailstone::cli

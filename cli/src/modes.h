@@ -30,6 +30,10 @@ std::span<const ModeSpec> Modes();
 // The mode as its messages name it: its flag, or "the search".
 std::string ModeName(const ModeSpec& mode);
 
+// What a Ctrl+C during the call's search adds to how far it got: how to
+// run a search that can be split so that stopping costs one part.
+std::string StopAdvice(const Invocation& call);
+
 int RunSearch(const Invocation& call);     // mode_search.cpp: LOW HIGH, or the filter
 int RunFilter(const SearchOptions& base);  // mode_filter.cpp: "i j" lines from stdin
 int RunLength(const Invocation& call);     // mode_length.cpp
@@ -47,10 +51,10 @@ struct Bounds64 {
   uint64_t first;
   uint64_t last;
 };
-int RunWide(const Invocation& call);       // mode_wide.cpp
-int RunRecords(const Invocation& call);    // mode_wide.cpp
-int RunMerge(const Invocation& call);      // mode_merge.cpp
-int RunCheckShard(const Invocation& call);  // mode_check_shard.cpp
+int RunWide(const Invocation& call);          // mode_wide.cpp
+int RunRecords(const Invocation& call);       // mode_wide.cpp
+int RunMerge(const Invocation& call);         // mode_merge.cpp
+int RunCheckShard(const Invocation& call);    // mode_check_shard.cpp
 int RunPathRecords(const Invocation& call);   // mode_field.cpp
 int RunGlideRecords(const Invocation& call);  // mode_field.cpp
 int RunVerify(const Invocation& call);        // mode_field.cpp

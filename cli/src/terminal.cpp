@@ -1,6 +1,9 @@
 #include "terminal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,6 +18,27 @@
 #endif
 
 namespace hailstone::cli {
+namespace {
+
+// Two copies of the note, so that a Ctrl+C always finds a whole one: the
+// other is written, then made current.
+struct Note {
+  char text[1024];
+  size_t size;
+};
+Note notes[2];
+std::atomic<int> currentNote{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+void StoreNote(std::string_view text) {
+  const int next = 1 - currentNote.load();
+  Note& note = notes[next];
+  note.size = std::min(text.size(), sizeof note.text);
+  std::memcpy(note.text, text.data(), note.size);
+  currentNote.store(next);
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -70,11 +94,30 @@ size_t ReadInput(char* buffer, size_t size, int& error) {
   return static_cast<size_t>(got);
 }
 
-void EraseLine(std::FILE* stream, int width) {
+std::string EraseLineText(int width) {
   // Older consoles show escape sequences as they are; blanks work on all.
-  std::fputc('\r', stream);
-  for (int k = 0; k < width; ++k) std::fputc(' ', stream);
-  std::fputc('\r', stream);
+  return '\r' + std::string(static_cast<size_t>(width > 0 ? width : 0), ' ') + '\r';
+}
+
+namespace {
+
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  const Note& note = notes[currentNote.load()];
+  DWORD written = 0;
+  if (note.size > 0) {
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), note.text, static_cast<DWORD>(note.size), &written,
+              nullptr);
+  }
+  return FALSE;  // the system's own handler then ends the program
+}
+
+}  // namespace
+
+void SetInterruptNote(std::string_view text) {
+  static const bool installed = SetConsoleCtrlHandler(OnControl, TRUE) != 0;
+  (void)installed;
+  StoreNote(text);
 }
 
 Arguments::Arguments(int argc, char** argv) {
@@ -113,7 +156,35 @@ size_t ReadInput(char* buffer, size_t size, int& error) {
   }
 }
 
-void EraseLine(std::FILE* stream, int /*width*/) { std::fputs("\r\033[K", stream); }
+std::string EraseLineText(int /*width*/) { return "\r\033[K"; }
+
+namespace {
+
+void OnInterrupt(int signal) {
+  const Note& note = notes[currentNote.load()];
+  if (note.size > 0) {
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, note.text, note.size);
+  }
+  // The handler was reset on the way in: the signal ends the program as if
+  // none had been there, with the status a shell expects.
+  raise(signal);
+}
+
+}  // namespace
+
+void SetInterruptNote(std::string_view text) {
+  static const bool installed = [] {
+    struct sigaction old {};
+    if (sigaction(SIGINT, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    return sigaction(SIGINT, &action, nullptr) == 0;
+  }();
+  (void)installed;
+  StoreNote(text);
+}
 
 Arguments::Arguments(int argc, char** argv) {
   store_.assign(argv, argv + argc);
@@ -122,5 +193,7 @@ Arguments::Arguments(int argc, char** argv) {
 }
 
 #endif
+
+void EraseLine(std::FILE* stream, int width) { std::fputs(EraseLineText(width).c_str(), stream); }
 
 }  // namespace hailstone::cli

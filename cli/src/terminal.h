@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hailstone::cli {
@@ -31,6 +32,14 @@ size_t ReadInput(char* buffer, size_t size, int& error);
 // Erases the line that the cursor stands at the end of, width characters
 // long, and leaves the cursor at its start.
 void EraseLine(std::FILE* stream, int width);
+// What EraseLine writes.
+std::string EraseLineText(int width);
+
+// Text that a Ctrl+C writes to standard error before it ends the program as
+// it always has; empty for none. Safe to change while a Ctrl+C comes in.
+// Where interrupts are ignored, as for a job started in the background, they
+// stay ignored.
+void SetInterruptNote(std::string_view text);
 
 // The program's arguments. On Windows they are read again from the wide
 // command line as UTF-8, so that no character is swapped for a look-alike

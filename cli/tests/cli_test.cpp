@@ -270,6 +270,66 @@ TEST(CliFilter, AnswersATypedLineAtOnce) {
 }
 #endif
 
+#ifndef _WIN32
+// A long search at a terminal shows its time, and a Ctrl+C ends it as ever
+// (by the signal) once it has said how far it got and how to split the run.
+TEST(CliProgress, ACtrlCSaysHowFarTheSearchGot) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, ptsname(terminal), O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &interrupt);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // Hours on one thread: it is stopped long before.
+  const char* args[] = {HAILSTONE_CLI_PATH, "--wide", "--threads", "1", "1",
+                        "100000000000000",  nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, args[0], &actions, &attributes, const_cast<char**>(args), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  std::string err;
+  const auto readUntil = [&](const std::string& what) {
+    pollfd ready{terminal, POLLIN, 0};
+    while (err.find(what) == std::string::npos && poll(&ready, 1, 20000) == 1) {
+      char buffer[256];
+      const ssize_t got = read(terminal, buffer, sizeof buffer);
+      if (got <= 0) break;
+      err.append(buffer, static_cast<size_t>(got));
+    }
+    return err.find(what) != std::string::npos;
+  };
+  EXPECT_TRUE(readUntil(" left")) << err;
+  EXPECT_NE(err.find("% of 100000000000000 N, 0:0"), std::string::npos) << err;
+  kill(pid, SIGINT);
+  EXPECT_TRUE(readUntil("--merge\r\n")) << err;
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << raw;
+  close(terminal);
+  const size_t stop = err.find("hailstone-cli: stopped after 0:0");
+  ASSERT_NE(stop, std::string::npos) << err;
+  EXPECT_NE(err.find("% of 100000000000000 N; nothing of this search is kept; to stop and go on "
+                     "later, run it in parts, such as hailstone-cli --wide --shard K/16 1 "
+                     "100000000000000 for each K from 0 to 15, and join their lines with "
+                     "hailstone-cli --merge",
+                     stop),
+            std::string::npos)
+      << err;
+}
+#endif
+
 std::string ManyNumbers(int count) {
   std::string line;
   for (int n = 1; n <= count; ++n) line += std::to_string(n) + ' ';

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "progress_line.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -88,6 +92,82 @@ TEST(Terminal, AConsoleIsOne) {
 #ifndef _WIN32
   close(master);
 #endif
+}
+
+using hailstone::cli::ProgressLine;
+using hailstone::cli::ProgressText;
+using std::chrono::milliseconds;
+
+TEST(ProgressLine, SaysHowLongItHasRunAndHowLongItHasLeft) {
+  struct Case {
+    uint64_t done, total;
+    milliseconds elapsed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {500, 1000, milliseconds(6000), " 50.0% of 1000 N, 0:06 elapsed, 0:06 left"},
+      // Left at the pace so far, rounded up, from the time to the millisecond.
+      {420, 1000, milliseconds(6900), " 42.0% of 1000 N, 0:06 elapsed, 0:10 left"},
+      {1, 2, milliseconds(3723000), " 50.0% of 2 N, 1:02:03 elapsed, 1:02:03 left"},
+      {999, 1000, milliseconds(1000), " 99.9% of 1000 N, 0:01 elapsed, 0:01 left"},
+      // Nothing done yet: no pace to go by.
+      {0, 100000000000, milliseconds(2500), "  0.0% of 100000000000 N, 0:02 elapsed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed), c.text);
+}
+
+std::atomic<int> clockReads{0};
+
+// Every look at this clock finds it 400 ms later than the last.
+ProgressLine::Clock::time_point SteppingClock() {
+  return ProgressLine::Clock::time_point(milliseconds(400) * clockReads.fetch_add(1));
+}
+
+std::string Contents(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// A caller may report after every N; the clock is read a few times a second
+// all the same, and the line is drawn from those reads.
+TEST(ProgressLine, ReadsTheClockAFewTimesASecondHoweverOftenItIsCalled) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  clockReads = 0;
+  uint64_t calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::duration<double> spent{};
+  {
+    ProgressLine line(file, true, SteppingClock);
+    while (spent < milliseconds(1500)) {
+      for (int k = 0; k < 1000; ++k) line.Update(++calls % 1000, 1000);
+      spent = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_NE(Contents(file).find("hailstone-cli: "), std::string::npos);
+    EXPECT_NE(Contents(file).find(" elapsed"), std::string::npos);
+  }
+  EXPECT_GT(calls, 100000u);
+  EXPECT_GE(clockReads.load(), 3);  // the one at the start, and enough to pass a second
+  EXPECT_LE(clockReads.load(), 1 + static_cast<int>(spent.count() * 5) + 1);
+  // Once the search is over, its line is gone.
+  EXPECT_EQ(Contents(file).back(), hailstone::cli::EraseLineText(0).back());
+  std::fclose(file);
+}
+
+TEST(ProgressLine, NothingOffATerminal) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  clockReads = 0;
+  {
+    ProgressLine line(file, false, SteppingClock);
+    for (int k = 0; k < 100000; ++k) line.Update(1, 2);
+  }
+  EXPECT_EQ(Contents(file), "");
+  EXPECT_LE(clockReads.load(), 1);
+  std::fclose(file);
 }
 
 }  // namespace

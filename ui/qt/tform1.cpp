@@ -104,6 +104,16 @@ void ApplyFont(QWidget* control, const StoredControl& entry, int pixelSize) {
   if (entry.kind == ControlKind::kLabel) control->resize(control->sizeHint());
 }
 
+// The search holds the window until it returns: the pointer says so, and
+// comes back however the search ends.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -175,11 +185,18 @@ void TForm1::SeatchBtnClick(QObject* /*sender*/) {
   const QByteArray low = Edit1->text().toUtf8();
   const QByteArray high = Edit2->text().toUtf8();
   // The memo changes only once the search has returned its line.
-  const std::string line = hailstone::SearchCommand(
-      std::string_view(low.constData(), static_cast<size_t>(low.size())),
-      std::string_view(high.constData(), static_cast<size_t>(high.size())));
+  std::string line;
+  {
+    const WaitCursor busy;
+    line = Search(std::string_view(low.constData(), static_cast<size_t>(low.size())),
+                  std::string_view(high.constData(), static_cast<size_t>(high.size())));
+  }
   Memo2->clear();
   Memo2->appendPlainText(QString::fromStdString(line));
+}
+
+std::string TForm1::Search(std::string_view low, std::string_view high) {
+  return hailstone::SearchCommand(low, high);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
+#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -33,11 +35,15 @@ class TForm1 : public QWidget {
 
   // Opens the home page; the window does not change.
   void StaticText1Click(QObject* sender);
-  // Runs the search on the two fields and leaves its line alone in Memo2.
+  // Runs the search on the two fields and leaves its line alone in Memo2,
+  // with the wait cursor shown while it runs.
   void SeatchBtnClick(QObject* sender);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The search command on the two bound texts; apart so that a test can see
+  // what the window shows while it runs, and make it fail.
+  virtual std::string Search(std::string_view low, std::string_view high);
 
  private:
   // The credit line spans the bottom edge whatever the window's size.

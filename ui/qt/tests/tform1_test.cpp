@@ -23,6 +23,8 @@
 #include <QUrl>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 #include "application.h"
 #include "controls.h"
@@ -80,6 +82,22 @@ Snapshot Take(const TForm1& form) {
 
 }  // namespace
 
+// The window with its search watched: the pointer each search runs under,
+// and a search that fails, as an exhausted resource would make it.
+class WatchedForm : public TForm1 {
+ public:
+  bool fail = false;
+  std::vector<Qt::CursorShape> seen;  // Qt::CustomCursor: none set
+
+ protected:
+  std::string Search(std::string_view low, std::string_view high) override {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    seen.push_back(cursor != nullptr ? cursor->shape() : Qt::CustomCursor);
+    if (fail) throw std::runtime_error("out of something");
+    return TForm1::Search(low, high);
+  }
+};
+
 class TForm1Test : public QObject {
   Q_OBJECT
 
@@ -98,6 +116,7 @@ class TForm1Test : public QObject {
   void ButtonLeavesTheLineAlone_data();
   void ButtonLeavesTheLineAlone();
   void SecondPressLeavesOneLine();
+  void WaitCursorWhileTheSearchRuns();
   void TabOrder();
   void Keys();
   void CreditLineOpensOneUrl();
@@ -369,6 +388,28 @@ void TForm1Test::SecondPressLeavesOneLine() {
   QCOMPARE(form_->Memo2->toPlainText(),
            QString("Between 1 and 100 the max cycle length is 119 for N=97"));
   QCOMPARE(form_->Memo2->blockCount(), 1);
+}
+
+void TForm1Test::WaitCursorWhileTheSearchRuns() {
+  WatchedForm form;
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+  QTest::mouseClick(form.SeatchBtn, Qt::LeftButton);
+  QCOMPARE(form.seen, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  QCOMPARE(form.Memo2->toPlainText(),
+           QString("Between 1 and 100 the max cycle length is 119 for N=97"));
+
+  // A search that throws leaves the pointer as it found it, and the memo too.
+  form.fail = true;
+  form.Memo2->setPlainText("before");
+  QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.SeatchBtnClick(form.SeatchBtn));
+  QCOMPARE(form.seen.size(), size_t{2});
+  QCOMPARE(form.seen.back(), Qt::WaitCursor);
+  QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+  QCOMPARE(form.Memo2->toPlainText(), QString("before"));
 }
 
 void TForm1Test::TabOrder() {

@@ -85,6 +85,19 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC proc) {
   if (!RegisterClassExA(&windowClass)) throw std::runtime_error("Cannot register the window class");
 }
 
+// The search holds the window until it returns, and no message reaches it
+// meanwhile: the pointer says so, and comes back however the search ends.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
 }  // namespace
 
 TForm1::TForm1(HINSTANCE instance) {
@@ -219,7 +232,11 @@ void TForm1::StaticText1Click(void* /*sender*/) {
 }
 
 void TForm1::SeatchBtnClick(void* /*sender*/) {
-  const std::string line = hailstone::SearchCommand(WindowText(Edit1), WindowText(Edit2));
+  std::string line;
+  {
+    const WaitCursor busy;
+    line = hailstone::SearchCommand(WindowText(Edit1), WindowText(Edit2));
+  }
   // Empties the memo and appends the line: the memo then holds that line
   // alone, followed by one line break.
   SetWindowTextA(Memo2, (line + "\r\n").c_str());

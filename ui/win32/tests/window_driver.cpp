@@ -366,6 +366,39 @@ void CheckSearches(const Window& w) {
             "no search touches Memo1");
 }
 
+// The pointer over the button changes while a search holds the window, and
+// changes again once the line is shown. (Each program loads the system's
+// cursors under handles of its own, so the driver compares the window's
+// handles only with each other.)
+void CheckWaitCursor(const Window& w) {
+  HWND button = w[ControlId::SeatchBtn];
+  HWND memo2 = w[ControlId::Memo2];
+  SetText(w[ControlId::Edit1], "1");
+  SetText(w[ControlId::Edit2], "2147483647");
+  SetText(memo2, "");
+  const auto pointer = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return GetCursorInfo(&info) ? info.hCursor : nullptr;
+  };
+  POINT over = CentreOnScreen(button);
+  Mouse(over, 0);
+  Sleep(200);  // for the window to set its pointer
+  const HCURSOR before = pointer();
+  PostMessageA(button, BM_CLICK, 0, 0);
+  HCURSOR busy = before;
+  const bool changed = WaitFor([&] { return (busy = pointer()) != before; }, 20s);
+  // Asking Memo2 for its text waits for the search to end.
+  CheckText(Text(memo2),
+            "Between 1 and 2147483647 the max cycle length is 1009 for N=1674652263\r\n",
+            "the whole positive range searched");
+  Check(changed, "the pointer shows that the window is busy while it searches");
+  ++over.x;  // a move, for the window to set its pointer again
+  Mouse(over, 0);
+  Check(WaitFor([&] { return pointer() != busy; }),
+        "the busy pointer is gone once the line is shown");
+}
+
 void CheckCreditLine(const Window& w, const std::string& openedLog) {
   HWND credit = w[ControlId::StaticText1];
   const std::string memo2 = Text(w[ControlId::Memo2]);
@@ -466,6 +499,7 @@ int main(int argc, char** argv) {
     CheckStartState(w, ppi);
     CheckKeyboard(w);
     CheckSearches(w);
+    CheckWaitCursor(w);
     CheckCreditLine(w, openedLog);
     CheckResizing(w);
   }
