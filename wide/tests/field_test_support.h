@@ -202,4 +202,23 @@ inline const std::vector<FieldShortcuts> kVariants = {
     {10, false, true, 3}, {12, true, false, 6},
 };
 
+// check(range, every N's answers, options, shortcuts) for each range of
+// MakeRanges, on 1 and 3 threads, with each shortcut set of kVariants.
+template <class Check>
+void ForEachRangeAndShortcut(Check&& check) {
+  for (const Range& r : MakeRanges()) {
+    const Expected e = EveryN(r.lo, r.hi);
+    for (unsigned threads : {1u, 3u}) {
+      FieldOptions options;
+      options.threads = threads;
+      for (const FieldShortcuts& s : kVariants) {
+        SCOPED_TRACE(testing::Message()
+                     << r.lo << ".." << r.hi << " threads " << threads << " sieve " << s.sieveBits
+                     << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
+        check(r, e, options, s);
+      }
+    }
+  }
+}
+
 }  // namespace hailstone::wide::fieldtest

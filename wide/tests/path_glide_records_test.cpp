@@ -55,22 +55,13 @@ TEST(FieldRecords, FromOneTheyAreThePublishedLists) {
 }
 
 TEST(FieldRecords, MatchEveryNWithEachShortcutOnOrOff) {
-  for (const Range& r : MakeRanges()) {
-    const Expected e = EveryN(r.lo, r.hi);
-    for (unsigned threads : {1u, 3u}) {
-      FieldOptions options;
-      options.threads = threads;
-      for (const FieldShortcuts& s : kVariants) {
-        SCOPED_TRACE(testing::Message()
-                     << r.lo << ".." << r.hi << " threads " << threads << " sieve " << s.sieveBits
-                     << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
+  ForEachRangeAndShortcut(
+      [](const Range& r, const Expected& e, const FieldOptions& options, const FieldShortcuts& s) {
         if (r.lo >= 2) {
           EXPECT_EQ(detail::GlideRecordsWith(r.lo, r.hi, options, s), e.glide);
         }
         EXPECT_EQ(detail::PathRecordsWith(r.lo, r.hi, options, s), e.path);
-      }
-    }
-  }
+      });
 }
 
 // A part of a path record search sees the N below it as smaller N of the

@@ -17,15 +17,8 @@ namespace {
 using namespace fieldtest;
 
 TEST(Verify, MatchesEveryNWithEachShortcutOnOrOff) {
-  for (const Range& r : MakeRanges()) {
-    const Expected e = EveryN(r.lo, r.hi);
-    for (unsigned threads : {1u, 3u}) {
-      FieldOptions options;
-      options.threads = threads;
-      for (const FieldShortcuts& s : kVariants) {
-        SCOPED_TRACE(testing::Message()
-                     << r.lo << ".." << r.hi << " threads " << threads << " sieve " << s.sieveBits
-                     << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
+  ForEachRangeAndShortcut(
+      [](const Range& r, const Expected& e, const FieldOptions& options, const FieldShortcuts& s) {
         const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
         EXPECT_EQ(v.highest, e.highest);
         EXPECT_EQ(v.highestAt, e.highestAt);
@@ -33,9 +26,7 @@ TEST(Verify, MatchesEveryNWithEachShortcutOnOrOff) {
         if (r.hi - r.lo < 6000) {
           EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9, s.liftBits));
         }
-      }
-    }
-  }
+      });
 }
 
 // Parts of a check count witnesses from the whole range's low end, cut
