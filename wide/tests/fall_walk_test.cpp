@@ -24,9 +24,11 @@ TEST(FallWalk, StridesKnowTheirLowestPoint) {
       if (v < lowest || i == 1) lowest = v;
     }
     const detail::WalkStride& s = strides[r];
-    EXPECT_EQ(lowest, a * s.minSlope + s.minRest) << r;
+    // Not printed: on 32-bit targets U128 is Boost's, and GCC warns
+    // wrongly about the printing inlined into this small file.
+    EXPECT_TRUE(lowest == a * s.minSlope + s.minRest) << r;
     const unsigned c = s.end & 31;
-    EXPECT_EQ(v, a * detail::kPow3[c] + (s.end >> 5)) << r;
+    EXPECT_TRUE(v == a * detail::kPow3[c] + (s.end >> 5)) << r;
   }
 }
 
