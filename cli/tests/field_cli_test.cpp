@@ -220,6 +220,26 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
   std::sort(named.begin(), named.end());
   EXPECT_EQ(merged, named);
 
+  // At a limit that leaves most N undecided, parts follow more N past their
+  // end than they hold, and still merge: to as many N as one run counts.
+  auto counted = [](const std::vector<std::string>& messages) {
+    uint64_t n = 0;
+    for (const std::string& m : messages) {
+      const size_t more = m.find(" more N have not fallen");
+      n += more == std::string::npos ? 1 : std::stoull(m.substr(m.rfind(' ', more - 1) + 1));
+    }
+    return n;
+  };
+  r = RunCli({"--verify", "--step-limit", "3", "1", "3000"});
+  EXPECT_EQ(counted(Messages(r.err)), 750u) << r.err;
+  lines.clear();
+  for (const std::string part : {"0/3", "1/3", "2/3"}) {
+    lines += RunCli({"--verify", "--shard", part, "--step-limit", "3", "1", "3000"}).out;
+  }
+  r = RunCli({"--merge"}, lines);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(counted(Messages(r.err)), 750u) << r.err;
+
   // Past 100 of them, the lowest 100 are named and the rest counted.
   r = RunCli({"--verify", "--step-limit", "20", "1", "5000"});
   EXPECT_EQ(r.status, 1);

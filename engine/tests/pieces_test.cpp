@@ -197,7 +197,11 @@ TEST(RunIndexedPieces, EachWorkerHasItsOwnSlot) {
       },
       [](uint64_t) { return 1; });
   for (const auto& threads : threadsOf) EXPECT_LE(threads.size(), 1u);
-  EXPECT_EQ(threadsOf[0], std::set<std::thread::id>{caller});
+  // The helpers may have taken every piece before the caller took one.
+  for (const std::thread::id id : threadsOf[0]) EXPECT_EQ(id, caller);
+  for (size_t worker = 1; worker < threadsOf.size(); ++worker) {
+    for (const std::thread::id id : threadsOf[worker]) EXPECT_NE(id, caller);
+  }
 }
 
 // Pieces that fail on the pool's threads, all running at once: the run

@@ -398,7 +398,10 @@ bool ReadVerify(Cursor& cursor, ShardResult& r) {
 bool CheckVerifyShape(const ShardResult& r, std::string& error) {
   const std::string piece = SpanText(r.piece);
   if (r.stepLimit < 1) return Fail(error, "part " + piece + " has a step limit of 0");
-  if (r.followed > Big(SizeMinusOne(r.piece)) + (r.piece.first == 1 ? 0 : 1)) {
+  // Past its own N a part follows those its undecided witnesses leave open
+  // past its end: at most two for each.
+  if (r.followed >
+      Big(SizeMinusOne(r.piece)) + (r.piece.first == 1 ? 0 : 1) + 2 * r.undecidedCount) {
     return Fail(error, "part " + piece + " claims more N followed than it holds");
   }
   // An undecided N is one that was followed, and did not fall.

@@ -1,0 +1,426 @@
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "batch_rounds.h"
+#include "convergence_sieve.h"
+#include "fall_walk.h"
+#include "field.h"
+#include "hailstone/pieces.h"
+#include "sieve_scan.h"
+
+namespace hailstone::wide {
+namespace detail {
+namespace {
+
+inline unsigned Mod9(const U128& n) {
+  // 2^64 = 7 mod 9.
+  return static_cast<unsigned>((High64(n) % 9 * 7 + Low64(n) % 9) % 9);
+}
+
+// The smallest N from which the smaller N that leads to it, (b N - d) / q,
+// is at least `least`; past hi, or 0 when the rule is off.
+U128 RuleStart(const U128& least, unsigned q, unsigned b, unsigned d, const U128& hi) {
+  const BigInt start = (ToBig(least) * q + d + b - 1) / b;
+  return start > ToBig(hi) ? U128{0} : FromBig(start);
+}
+
+// A low step limit can make most N candidates: only the lowest `most` are
+// kept, in a max-heap. Out of line, so that the walk around it stays as
+// tight as without it (inlined, it cost the check 18%).
+[[gnu::noinline]] void KeepLowest(std::vector<BigInt>& kept, uint64_t most, const U128& n) {
+  if (kept.size() < most) {
+    kept.push_back(ToBig(n));
+    std::push_heap(kept.begin(), kept.end());
+  } else if (!kept.empty() && ToBig(n) < kept.front()) {
+    std::pop_heap(kept.begin(), kept.end());
+    kept.back() = ToBig(n);
+    std::push_heap(kept.begin(), kept.end());
+  }
+}
+
+// What every thread of one check shares: its rules and shortcuts.
+struct VerifyPlan {
+  const ConvergenceSieve* sieve;
+  const SieveLift* lift;
+  bool jump;
+  bool mod9;
+  U128 hi;
+  U128 top;  // the whole range's end: see FollowDependents
+  U128 from3, from9;
+  Ceiling jumpCeiling, dropCeiling, liftCeiling;
+  uint64_t limit;
+  uint64_t candidatesKept;
+  const WalkStride* strides;
+};
+
+// One thread's share of a check: its counts, the highest value it has
+// met, its candidates, and the way it takes each run of a piece. It scans
+// its pieces in ascending order. A cache line or more each: a thread
+// counts into its own on every survivor.
+class alignas(64) VerifyThread {
+ public:
+  explicit VerifyThread(const VerifyPlan& plan)
+      : plan_(plan), batch_(plan.sieve != nullptr ? size_t{1} << kRunBits : 0) {}
+
+  void ScanPiece(const U128& from, const U128& to) {
+    detail::ScanPiece(
+        from, to, plan_.sieve,
+        [this](const U128& a, const U128& first) { return StartRun(a, first); },
+        [this](const U128& base, const U128& a, size_t i0, size_t i1) {
+          TakeSurvivors(base, a, i0, i1);
+        },
+        [this](const U128& n, bool dropped) { TakeEach(n, dropped); }, plan_.lift);
+    Flush();
+  }
+
+  // Adds this thread's figures to result; offer(high, at) takes a highest
+  // value and the N that reached it.
+  template <class Offer>
+  void AddTo(VerifyResult& result, Offer&& offer) const {
+    result.followed += followed_;
+    if (high_ != 0) offer(ToBig(high_), highAt_);
+    if (bigHigh_ != 0) offer(bigHigh_, bigHighAt_);
+    if (dependentHighAt_ != 0) offer(dependentHigh_, dependentHighAt_);
+    result.candidates.insert(result.candidates.end(), candidates_.begin(), candidates_.end());
+    result.candidateCount += candidateCount_;
+  }
+
+ private:
+  bool Covered(const U128& n) const {
+    if (plan_.from3 == 0 && plan_.from9 == 0) return false;
+    const unsigned m = Mod9(n);
+    return (m % 3 == 2 && plan_.from3 != 0 && n >= plan_.from3) ||
+           (m == 4 && plan_.from9 != 0 && n >= plan_.from9);
+  }
+
+  // By reference: a copy of its 128-bit halves, stored one way and loaded
+  // another, stalls on every survivor.
+  void Follow(const U128& n, Jumped& j) {
+    if (high_ > j.high) j.high = high_;
+    const Stop stop =
+        WalkBelowFast<true, false>(n, j.v, j.steps, j.high, quiet_, plan_.limit, plan_.strides);
+    if (stop == Stop::kBelow) {
+      if (j.high > high_) {
+        high_ = j.high;
+        highAt_ = n;
+        quiet_ = QuietBelow(high_);
+      }
+      return;
+    }
+    if (stop == Stop::kOverflow) {
+      const ExactWalk w = ExactBelow(ToBig(n), plan_.limit);
+      if (!w.limited) {
+        if (w.high > bigHigh_) {
+          bigHigh_ = w.high;
+          bigHighAt_ = n;
+        }
+        return;
+      }
+    }
+    Undecided(n);
+  }
+
+  void Undecided(const U128& n) {
+    ++candidateCount_;
+    KeepLowest(candidates_, plan_.candidatesKept, n);
+    if (plan_.mod9) FollowDependents(n);
+  }
+
+  // A witness that has not fallen shows nothing of the N its rule left
+  // out: those are followed on their own here, and any of them that has
+  // not fallen either in turn. Each such N has one witness, so the thread
+  // that names the witness answers for it, past this part's end too (up to
+  // the whole range's). Their highest values are kept apart from the
+  // thread's, which decides what the sieve may drop in piece order.
+  void FollowDependents(const U128& witness) {
+    pending_.push_back(witness);
+    while (!pending_.empty()) {
+      const U128 m = pending_.back();
+      pending_.pop_back();
+      const U128 room = plan_.top - m;
+      // m = 2q+1 leads to 3q+2, m = 8q+3 to 9q+4.
+      if ((Low64(m) & 1) != 0 && (m >> 1) + 1 <= room) FollowDependent(m + (m >> 1) + 1);
+      if ((Low64(m) & 7) == 3 && (m >> 3) + 1 <= room) FollowDependent(m + (m >> 3) + 1);
+    }
+  }
+
+  void FollowDependent(const U128& d) {
+    ++followed_;
+    U128 v = d;
+    U128 high = d;
+    uint64_t steps = 0;
+    const Stop stop = WalkBelow<true>(d, v, steps, high, plan_.limit);
+    BigInt reached = ToBig(high);
+    bool fell = stop == Stop::kBelow;
+    if (stop == Stop::kOverflow) {
+      const ExactWalk w = ExactBelow(ToBig(d), plan_.limit);
+      fell = !w.limited;
+      reached = w.high;
+    }
+    if (!fell) {
+      ++candidateCount_;
+      KeepLowest(candidates_, plan_.candidatesKept, d);
+      pending_.push_back(d);
+    } else if (d <= plan_.hi &&
+               (reached > dependentHigh_ || (reached == dependentHigh_ && d < dependentHighAt_))) {
+      dependentHigh_ = reached;
+      dependentHighAt_ = d;
+    }
+  }
+
+  void Flush() {
+    FlushBatch(batch_, quiet_, plan_.limit, plan_.strides,
+               [this](const U128& n, Jumped& j) { Follow(n, j); });
+  }
+
+  // The run's decisions, made once (the ceilings divide): whether the sieve
+  // drops its residues (the answer), whether survivors jump and are
+  // batched, which residues the rules leave out, and what the lift does.
+  bool StartRun(const U128& a, const U128& first) {
+    Flush();
+    const VerifyPlan& p = plan_;
+    const bool drops = a < kJumpEnd && (p.dropCeiling(a) <= high_ || bigHigh_ != 0);
+    // Batched where the jump's own values are below the thread's high, so
+    // that a walk that falls in a round can change nothing.
+    runBatches_ = drops && p.jump && p.jumpCeiling(a) <= high_;
+    runJumps_ = drops && p.jump && (runBatches_ || bigHigh_ != 0);
+    const bool on3 = p.from3 != 0 && first >= p.from3;
+    const bool on9 = p.from9 != 0 && first >= p.from9;
+    runMasked_ = (p.from3 == 0 || on3) && (p.from9 == 0 || on9);
+    runLifted_ = p.lift != nullptr && (a >> p.lift->bits) >= p.lift->aSafe;
+    runLiftDrops_ =
+        runLifted_ && drops && (p.liftCeiling(a >> p.lift->bits) <= high_ || bigHigh_ != 0);
+    liftBit_ = runLifted_ ? p.lift->BitOf(a) : 0;
+    if (runLifted_ && !runLiftDrops_) runMasked_ = false;
+    if (runBatches_ && runMasked_) {
+      const unsigned base = Mod9(a << p.sieve->bits);
+      followMask_ = 0;
+      for (unsigned r = 0; r < 9; ++r) {
+        const unsigned m = (base + r) % 9;
+        if (!((on3 && m % 3 == 2) || (on9 && m == 4))) followMask_ |= 1u << r;
+      }
+    }
+    return drops;
+  }
+
+  void TakeSurvivors(const U128& base, const U128& a, size_t i0, size_t i1) {
+    if (runBatches_ && runMasked_) {
+      BatchRun(base, a, i0, i1);
+      return;
+    }
+    const ConvergenceSieve& sieve = *plan_.sieve;
+    for (size_t i = i0; i < i1; ++i) {
+      const U128 n = base + sieve.survivors[i];
+      if (Covered(n)) continue;
+      const bool liftKeeps = !runLifted_ || (plan_.lift->masks[i] >> liftBit_ & 1) != 0;
+      if (!liftKeeps && runLiftDrops_) continue;
+      if (liftKeeps) ++followed_;
+      Jumped j = runJumps_ ? Jump(sieve, a, i) : Jumped{n, 0, n};
+      if (runBatches_) {
+        const size_t count = batch_.count++;
+        batch_.n[count] = n;
+        batch_.walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
+      } else {
+        Follow(n, j);
+      }
+    }
+  }
+
+  // The run's loop without a branch on any N: each is written to the batch
+  // and kept there (and counted) or overwritten.
+  void BatchRun(const U128& base, const U128& a, size_t i0, size_t i1) {
+    const ConvergenceSieve& sieve = *plan_.sieve;
+    const uint32_t* kept = sieve.survivors.data();
+    const uint64_t* masks = runLifted_ ? plan_.lift->masks.data() : nullptr;
+    const unsigned followMask = followMask_;
+    const unsigned liftBit = liftBit_;
+    U128* ns = batch_.n.data();
+    BatchWalk* walks = batch_.walks.data();
+    size_t count = batch_.count;
+    const size_t before = count;
+    for (size_t i = i0; i < i1; ++i) {
+      const uint32_t r = kept[i];
+      uint64_t keep = followMask >> (r % 9);
+      if (masks != nullptr) keep &= masks[i] >> liftBit;
+      keep &= 1;
+      const Jumped j = Jump(sieve, a, i);
+      ns[count] = base + r;
+      walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
+      count += keep;
+    }
+    batch_.count = count;
+    followed_ += count - before;
+  }
+
+  void TakeEach(const U128& n, bool dropped) {
+    Flush();
+    if (Covered(n)) return;
+    if (!dropped) ++followed_;
+    Jumped j{n, 0, n};
+    Follow(n, j);
+  }
+
+  const VerifyPlan plan_;
+  uint64_t followed_ = 0;
+  U128 high_ = 0;
+  U128 quiet_ = 0;   // QuietBelow(high_)
+  U128 highAt_ = 0;  // the first N to reach high_
+  BigInt bigHigh_;   // a value past 2^128, met in multiprecision
+  U128 bigHighAt_ = 0;
+  std::vector<BigInt> candidates_;  // a max-heap of the lowest candidatesKept
+  uint64_t candidateCount_ = 0;
+  StrideBatch batch_;
+  std::vector<U128> pending_;  // see FollowDependents
+  BigInt dependentHigh_;
+  U128 dependentHighAt_ = 0;
+  // The current run's decisions: see StartRun.
+  bool runBatches_ = false;
+  bool runJumps_ = false;
+  bool runMasked_ = false;
+  unsigned followMask_ = 0;  // where runMasked_: bit r % 9 for each r followed
+  bool runLifted_ = false;
+  bool runLiftDrops_ = false;
+  unsigned liftBit_ = 0;
+};
+
+}  // namespace
+
+// Which N the check follows. Each rule names, for the N it leaves out, a
+// reason it falls below itself, and shows that its values until then are
+// no higher than values the check sees or bounds:
+// - Sieve (see ConvergenceSieve): residues that fall within k steps fall,
+//   for a >= aSafe; their values until then are among those DropCeiling
+//   bounds, and the check drops them only once it has met a value at least
+//   that high, so the highest value stays exact. Below aSafe every N is
+//   followed. Survivors jump over their first k steps only once the check
+//   has met a value as high as JumpCeiling, far higher: until then they
+//   are walked from N, and a part's first N need not wait for it to drop
+//   N.
+// - 3q+2: m = 2q+1 is odd and m -> 3m+1 = 2N -> N, all of it above m, so
+//   the values of m until it falls below m (< N) include all of N's until
+//   N falls below N.
+// - 9q+4: m = 8q+3 -> 24q+10 -> 12q+5 -> 36q+16 -> 18q+8 -> 9q+4 = N, all
+//   above m: the same holds.
+// Both last rules are used only where m is in the range and at least 2;
+// then m is followed or left out by a rule in turn, and the chain ends. They
+// hold only once m has fallen: the N of an m that has not are followed
+// after all (VerifyThread::FollowDependents).
+//
+// The N named as reaching the highest value is the lowest followed one
+// that does: pieces go to each thread in ascending order, and the first N
+// of a thread to reach the range's highest value H raises that thread's
+// high to H (nothing before it reached H, H being the highest), so the
+// lowest of the threads' first N to reach H is it, whatever the timing.
+// The sieve never leaves out such an N: it drops only N whose values are
+// no higher than the thread's high, which is below H until one reaches it.
+VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& options,
+                        const FieldShortcuts& shortcuts, const U128& floor, const U128& ceiling) {
+  if (lo < 1 || lo > hi || floor > lo || (ceiling != 0 && ceiling < hi)) {
+    throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
+  }
+  const unsigned threads = options.threads;
+  const ConvergenceSieve* sieve = SieveOf(shortcuts, options, threads);
+  const SieveLift* lift = nullptr;
+  if (sieve != nullptr && shortcuts.liftBits != 0) {
+    const SieveLift& l = GetSieveLift(sieve->bits, shortcuts.liftBits, threads);
+    if (l.longestSkippedGlide <= options.stepLimit) lift = &l;
+  }
+  VerifyResult result;
+  result.sieveBits = sieve != nullptr ? sieve->bits + (lift != nullptr ? lift->bits : 0) : 0;
+  result.liftBits = lift != nullptr ? lift->bits : 0;
+  // 1 does not fall below itself: it is where every trajectory ends.
+  result.highest = 1;
+  result.highestAt = lo == 1 ? 1 : 0;
+  if (hi == 1) return result;
+  const U128 start = std::max(lo, U128{2});
+  const U128 least = std::max(floor != 0 ? floor : lo, U128{2});
+  const VerifyPlan plan = {
+      sieve,
+      lift,
+      shortcuts.jump,
+      shortcuts.mod9,
+      hi,
+      ceiling != 0 ? ceiling : hi,
+      shortcuts.mod9 ? RuleStart(least, 3, 2, 1, hi) : U128{0},
+      shortcuts.mod9 ? RuleStart(least, 9, 8, 5, hi) : U128{0},
+      JumpCeiling(sieve != nullptr ? kPow3[sieve->bits] : 0),
+      DropCeiling(sieve != nullptr ? sieve->dropSlope : 0),
+      DropCeiling(lift != nullptr ? lift->dropSlope : 0),
+      options.stepLimit,
+      options.candidatesKept,
+      GetWalkStrides().data(),
+  };
+  const hailstone::BlockPieces<U128> pieces = PiecesOf(start, hi, threads, 16, 40);
+  std::vector<VerifyThread> workers(pieces.Workers(), VerifyThread(plan));
+  hailstone::RunBlockPieces(
+      pieces,
+      [&](unsigned worker, uint64_t, const U128& from, const U128& to) {
+        workers[worker].ScanPiece(from, to);
+      },
+      ProgressOf(options, lo, start, hi));
+  result.followed = 0;
+  auto offer = [&](const BigInt& high, const U128& at) {
+    if (high > result.highest ||
+        (high == result.highest && high > 1 && ToBig(at) < result.highestAt)) {
+      result.highest = high;
+      result.highestAt = ToBig(at);
+    }
+  };
+  for (const VerifyThread& worker : workers) worker.AddTo(result, offer);
+  std::sort(result.candidates.begin(), result.candidates.end());
+  if (result.candidates.size() > options.candidatesKept) {
+    result.candidates.resize(static_cast<size_t>(options.candidatesKept));
+  }
+  return result;
+}
+
+}  // namespace detail
+
+namespace {
+
+const BigInt& Max128() {
+  static const BigInt max = (BigInt(1) << 128) - 1;
+  return max;
+}
+
+detail::FieldShortcuts ShortcutsFor(const BigInt& lo, const BigInt& hi) {
+  detail::FieldShortcuts shortcuts;
+  const detail::U128 span = detail::FromBig(hi - lo);
+  shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
+  return shortcuts;
+}
+
+}  // namespace
+
+VerifyResult Verify(const BigInt& lo, const BigInt& hi, const FieldOptions& options) {
+  if (lo < 1 || lo > hi || hi > Max128()) {
+    throw std::invalid_argument("check range needs 1 <= low <= high <= 2^128 - 1");
+  }
+  return detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), options,
+                            ShortcutsFor(lo, hi));
+}
+
+VerifyResult VerifyPart(const BigInt& lo, const BigInt& hi, const BigInt& from, const BigInt& to,
+                        const FieldOptions& options) {
+  if (lo < 1 || lo > from || from > to || to > hi || hi > Max128()) {
+    throw std::invalid_argument(
+        "a part of a check needs 1 <= low <= from <= to <= high <= 2^128 - 1");
+  }
+  return detail::VerifyWith(detail::FromBig(from), detail::FromBig(to), options,
+                            ShortcutsFor(lo, hi), detail::FromBig(lo), detail::FromBig(hi));
+}
+
+BigInt HighestBeforeFall(const BigInt& n) {
+  if (n < 1) throw std::invalid_argument("a highest value needs N >= 1");
+  if (n == 1) return 1;
+  return detail::ExactBelow(n, UINT64_MAX).high;
+}
+
+bool FallsBelowWithin(const BigInt& n, uint64_t limit) {
+  if (n < 2) throw std::invalid_argument("a fall needs N >= 2");
+  return !detail::ExactBelow(n, limit).limited;
+}
+
+}  // namespace hailstone::wide
