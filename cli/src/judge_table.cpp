@@ -1,6 +1,7 @@
 #include "judge_table.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <new>
 
@@ -57,19 +58,30 @@ void FillInOrder(uint16_t* lengths, int32_t from, int32_t to) {
 void FillAbove(uint16_t* lengths, int32_t known, int32_t from, int32_t to) {
   const uint64_t* table = detail::StepTable();
   const auto floor = static_cast<uint64_t>(known);
-  for (int32_t n = from; n < to; ++n) {
-    if (n % 2 == 0) {
-      lengths[n] = static_cast<uint16_t>(lengths[n / 2] + 1);
-      continue;
+  for (int32_t n = from + (from & 1); n < to; n += 2) {
+    lengths[n] = static_cast<uint16_t>(lengths[n / 2] + 1);
+  }
+  // Two strides (28 steps) take nearly every N below known, so they are
+  // taken without a test: a stride past that point still lands on the
+  // trajectory, and a stride never passes 1. Those of several N side by
+  // side, before any N's test, so that a mispredicted test throws none of
+  // them away.
+  constexpr int32_t kSideBySide = 8;
+  int32_t n = from | 1;
+  for (; n + 2 * (kSideBySide - 1) < to; n += 2 * kSideBySide) {
+    std::array<uint64_t, kSideBySide> v;
+    std::array<uint32_t, kSideBySide> steps{};
+    for (int32_t k = 0; k < kSideBySide; ++k) v[k] = static_cast<uint64_t>(n + 2 * k);
+    for (int32_t k = 0; k < kSideBySide; ++k) detail::Stride(table, v[k], steps[k]);
+    for (int32_t k = 0; k < kSideBySide; ++k) detail::Stride(table, v[k], steps[k]);
+    for (int32_t k = 0; k < kSideBySide; ++k) {
+      while (v[k] >= floor) detail::Stride(table, v[k], steps[k]);
+      lengths[n + 2 * k] = static_cast<uint16_t>(steps[k] + lengths[v[k]]);
     }
-    // Two strides (28 steps) take nearly every N below known, so they are
-    // taken without a test: a stride past that point still lands on the
-    // trajectory, and a stride never passes 1. Without the branch the
-    // processor overlaps many N.
+  }
+  for (; n < to; n += 2) {
     uint64_t v = static_cast<uint64_t>(n);
     uint32_t steps = 0;
-    detail::Stride(table, v, steps);
-    detail::Stride(table, v, steps);
     while (v >= floor) detail::Stride(table, v, steps);
     lengths[n] = static_cast<uint16_t>(steps + lengths[v]);
   }
@@ -207,9 +219,9 @@ void JudgeTable::BuildMaxima() {
   firstAt_.resize(blocks);
   for (size_t b = 0; b < blocks; ++b) {
     const uint16_t* first = lengths_.data() + b * kBlock;
-    const uint16_t* at = std::max_element(first, first + kBlock);  // the first of equals
-    firstAt_[b] = static_cast<uint8_t>(at - first);
-    levels_[0][b] = uint32_t{*at} << kBlockBits | (kBlockMask - static_cast<uint32_t>(b));
+    const uint16_t largest = BlockLargest(first, 0, kBlock - 1);
+    firstAt_[b] = static_cast<uint8_t>(BlockFirst(first, 0, kBlock - 1, largest));
+    levels_[0][b] = uint32_t{largest} << kBlockBits | (kBlockMask - static_cast<uint32_t>(b));
   }
   for (size_t span = 2; span <= blocks; span *= 2) {
     const std::vector<uint32_t>& below = levels_.back();

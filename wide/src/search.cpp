@@ -1,9 +1,11 @@
 #include "search.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "hailstone/pieces.h"
+#include "kernels.h"  // the engine's needs lists, written once for both
 #include "trajectory.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -107,6 +109,19 @@ const std::vector<uint64_t>& VectorStrides() {
   return table;
 }
 
+// The lengths of the N whose values left the lanes' window: by the table
+// of small N, or on the 128-bit path past 2^53.
+void FinishQueue(uint32_t* lengths, const uint64_t* queueValue, const uint64_t* queueMeta,
+                 size_t queued, const Tables& tables) {
+  const uint16_t* small = tables.small.data();
+  for (size_t i = 0; i < queued; ++i) {
+    const uint64_t value = queueValue[i];
+    const auto steps = static_cast<uint32_t>(queueMeta[i]);
+    lengths[queueMeta[i] >> 32] =
+        value < kSmallEnd ? steps + small[value] : FollowCapped<128>(U128{value}, steps, tables);
+  }
+}
+
 // For each four-lane mask of lanes that leave: vpermd indices that put the
 // leaving lanes first (compress), that give leaving lane i the i-th fresh N
 // counted among the leaving ones (expand), and that count itself (offset).
@@ -142,7 +157,7 @@ constexpr LaneMoves kLaneMoves = MakeLaneMoves();
 inline constexpr int kVectors = 4;
 inline constexpr size_t kVectorLanes = 4 * kVectors;
 
-#define HAILSTONE_WIDE_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#define HAILSTONE_WIDE_AVX2_TARGET HAILSTONE_TARGET(HAILSTONE_AVX2_NEEDS)
 
 // One stride of four lanes, every value in the window.
 HAILSTONE_WIDE_AVX2_TARGET __attribute__((always_inline)) inline void StrideLanes(
@@ -244,54 +259,186 @@ HAILSTONE_WIDE_AVX2_TARGET void FollowVectorsAvx2(const uint64_t* ns, uint32_t* 
     }
   }
   if (next < count) FollowMany<8>(ns + next, lengths + next, count - next, tables);
-  const uint16_t* small = tables.small.data();
-  for (size_t i = 0; i < queued; ++i) {
-    const uint64_t value = queueValue[i];
-    const auto steps = static_cast<uint32_t>(queueMeta[i]);
-    lengths[queueMeta[i] >> 32] =
-        value < kSmallEnd ? steps + small[value] : FollowCapped<128>(U128{value}, steps, tables);
+  FinishQueue(lengths, queueValue, queueMeta, queued, tables);
+}
+
+// The same lanes eight to a vector, where the processor has AVX-512: the
+// leaving lanes go to the queue by compressing stores, and fresh N come in
+// by expanding loads, so no table of lane moves is needed.
+inline constexpr int kVectors512 = 4;
+inline constexpr size_t kVectorLanes512 = 8 * kVectors512;
+
+#define HAILSTONE_WIDE_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
+
+// GCC 12's plain shifts start from an undefined vector and trip
+// -Wmaybe-uninitialized; the masked forms with every lane set are the same
+// instructions.
+template <unsigned kBits>
+HAILSTONE_WIDE_AVX512_TARGET __attribute__((always_inline)) inline __m512i Shift512(__m512i a) {
+  return _mm512_maskz_srli_epi64(0xff, a, kBits);
+}
+
+HAILSTONE_WIDE_AVX512_TARGET __attribute__((always_inline)) inline void StrideLanes512(
+    const uint64_t* table, __m512i& v, __m512i& meta) {
+  const __m512i residue = _mm512_set1_epi64((int64_t{1} << kVectorStrideBits) - 1);
+  const __m512i addendMask = _mm512_set1_epi64((int64_t{1} << 26) - 1);
+  const __m512i multiplierMask = _mm512_set1_epi64(0xffffffff);
+  // The eight entries by plain loads, faster than a gather on Zen 5.
+  alignas(64) uint64_t at[8];
+  _mm512_store_si512(at, _mm512_and_si512(v, residue));
+  auto entryAt = [table](uint64_t i) { return static_cast<int64_t>(table[i]); };
+  const __m512i entry =
+      _mm512_set_epi64(entryAt(at[7]), entryAt(at[6]), entryAt(at[5]), entryAt(at[4]),
+                       entryAt(at[3]), entryAt(at[2]), entryAt(at[1]), entryAt(at[0]));
+  // a < 2^38 and 3^c < 2^24: the 64-bit product is exact.
+  const __m512i product =
+      _mm512_mullo_epi64(Shift512<kVectorStrideBits>(v), _mm512_and_si512(entry, multiplierMask));
+  v = _mm512_add_epi64(product, _mm512_and_si512(Shift512<32>(entry), addendMask));
+  meta = _mm512_add_epi64(meta, Shift512<58>(entry));
+}
+
+HAILSTONE_WIDE_AVX512_TARGET void FollowVectorsAvx512(const uint64_t* ns, uint32_t* lengths,
+                                                      size_t count, uint64_t* queueValue,
+                                                      uint64_t* queueMeta, const Tables& tables) {
+  const uint64_t* table = VectorStrides().data();
+  const __m512i below = _mm512_set1_epi64(static_cast<int64_t>(kVectorFrom));
+  const __m512i top = _mm512_set1_epi64(static_cast<int64_t>(kVectorEnd - 1));
+  const __m512i order = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  auto leaving = [&](__m512i v) HAILSTONE_WIDE_AVX512_TARGET {
+    return static_cast<__mmask8>(_mm512_cmplt_epu64_mask(v, below) |
+                                 _mm512_cmpgt_epu64_mask(v, top));
+  };
+  auto enqueue = [&](__m512i v, __m512i meta, __mmask8 mask, size_t& queued)
+                     HAILSTONE_WIDE_AVX512_TARGET {
+                       _mm512_mask_compressstoreu_epi64(queueValue + queued, mask, v);
+                       _mm512_mask_compressstoreu_epi64(queueMeta + queued, mask, meta);
+                       queued += static_cast<unsigned>(__builtin_popcount(mask));
+                     };
+  auto place = [&](size_t first, __m512i offsets) HAILSTONE_WIDE_AVX512_TARGET {
+    return _mm512_maskz_slli_epi64(
+        0xff, _mm512_add_epi64(_mm512_set1_epi64(static_cast<int64_t>(first)), offsets), 32);
+  };
+  __m512i v[kVectors512];
+  __m512i meta[kVectors512];
+  for (int j = 0; j < kVectors512; ++j) {
+    v[j] = _mm512_loadu_si512(ns + 8 * j);
+    meta[j] = place(8 * static_cast<size_t>(j), order);
   }
+  size_t next = kVectorLanes512;
+  size_t queued = 0;
+  for (bool more = true; more;) {
+    for (int j = 0; j < kVectors512; ++j) {
+      if (next + 8 > count) {
+        more = false;
+        break;
+      }
+      const __mmask8 leave = leaving(v[j]);
+      enqueue(v[j], meta[j], leave, queued);
+      v[j] = _mm512_mask_expandloadu_epi64(v[j], leave, ns + next);
+      meta[j] = _mm512_mask_mov_epi64(meta[j], leave,
+                                      place(next, _mm512_maskz_expand_epi64(leave, order)));
+      next += static_cast<unsigned>(__builtin_popcount(leave));
+      StrideLanes512(table, v[j], meta[j]);
+    }
+  }
+  // As in the AVX2 lanes: a lane with no N left holds a stand-in at place
+  // `count`, whose leaving is not queued.
+  const __m512i standIn = below;
+  const __m512i standInMeta = _mm512_set1_epi64(static_cast<int64_t>(count) << 32);
+  size_t going = kVectorLanes512;
+  while (going > 0) {
+    for (int j = 0; j < kVectors512; ++j) {
+      const __mmask8 leave = leaving(v[j]);
+      const auto real =
+          static_cast<__mmask8>(leave & _mm512_cmplt_epu64_mask(meta[j], standInMeta));
+      enqueue(v[j], meta[j], real, queued);
+      going -= static_cast<unsigned>(__builtin_popcount(real));
+      v[j] = _mm512_mask_mov_epi64(v[j], leave, standIn);
+      meta[j] = _mm512_mask_mov_epi64(meta[j], leave, standInMeta);
+      StrideLanes512(table, v[j], meta[j]);
+    }
+  }
+  if (next < count) FollowMany<8>(ns + next, lengths + next, count - next, tables);
+  FinishQueue(lengths, queueValue, queueMeta, queued, tables);
 }
 
 #endif
 
 }  // namespace
 
-bool VectorLanesAvailable() {
+namespace {
+
 #if HAILSTONE_WIDE_AVX2
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  }();
-  return available;
-#else
-  return false;
+#define HAILSTONE_WIDE_CPU_HAS(NEEDS)        \
+  +[] {                                      \
+    __builtin_cpu_init();                    \
+    return true NEEDS(HAILSTONE_NEED_CHECK); \
+  }
 #endif
+
+#if HAILSTONE_WIDE_AVX2
+const std::array<LaneKernel, 2> kLaneKernels = {{
+    {"avx2", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX2_NEEDS),
+     HAILSTONE_WIDE_CPU_HAS(HAILSTONE_AVX2_NEEDS), kVectorLanes, &FollowVectorsAvx2},
+    {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
+     HAILSTONE_WIDE_CPU_HAS(HAILSTONE_AVX512_NEEDS), kVectorLanes512, &FollowVectorsAvx512},
+}};
+#else
+const std::array<LaneKernel, 0> kLaneKernels{};
+#endif
+
+}  // namespace
+
+std::span<const LaneKernel> LaneKernels() { return kLaneKernels; }
+
+bool LanesRun(const LaneKernel& lanes) {
+  // Asked once per row and process.
+  static const std::vector<bool> runs = [] {
+    std::vector<bool> each;
+    for (const LaneKernel& row : kLaneKernels) each.push_back(row.runs());
+    return each;
+  }();
+  return runs[static_cast<size_t>(&lanes - kLaneKernels.data())];
 }
 
-void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count) {
-  if (!VectorLanesAvailable()) throw std::logic_error("no AVX2 lanes on this processor or build");
+const LaneKernel* ChosenLanes() {
+  static const LaneKernel* const chosen = [] {
+    const LaneKernel* last = nullptr;
+    for (const LaneKernel& row : kLaneKernels) {
+      if (LanesRun(row)) last = &row;
+    }
+    return last;
+  }();
+  return chosen;
+}
+
+bool VectorLanesAvailable() { return ChosenLanes() != nullptr; }
+
+void FollowVectors(const LaneKernel& lanes, const uint64_t* ns, uint32_t* lengths, size_t count) {
+  if (!LanesRun(lanes)) throw std::logic_error("this processor lacks the lanes' instructions");
   for (size_t i = 0; i < count; ++i) {
     if (ns[i] < kVectorFrom || ns[i] >= kVectorEnd) {
       throw std::invalid_argument("the vector lanes take N in 2^22..2^53-1 only");
     }
   }
   const Tables& tables = GetTables();
-#if HAILSTONE_WIDE_AVX2
   // A lane keeps its N's place in 31 bits: batches of at most 2^20.
   constexpr size_t kMost = size_t{1} << 20;
   std::vector<uint64_t> queueValue(std::min(count, kMost) + 4);
   std::vector<uint64_t> queueMeta(queueValue.size());
-  while (count >= 2 * kVectorLanes) {
+  while (count >= 2 * lanes.lanes) {
     const size_t part = std::min(count, kMost);
-    FollowVectorsAvx2(ns, lengths, part, queueValue.data(), queueMeta.data(), tables);
+    lanes.follow(ns, lengths, part, queueValue.data(), queueMeta.data(), tables);
     ns += part;
     lengths += part;
     count -= part;
   }
-#endif
   FollowMany<8>(ns, lengths, count, tables);
+}
+
+void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count) {
+  if (!VectorLanesAvailable()) throw std::logic_error("no vector lanes on this processor or build");
+  FollowVectors(*ChosenLanes(), ns, lengths, count);
 }
 
 namespace {
@@ -374,15 +521,11 @@ class Batch {
  public:
   Batch(const Tables& tables, bool vectorLanes, Emit emit)
       : tables_(tables), emit_(emit), ns_(kSize), lengths_(kSize) {
-#if HAILSTONE_WIDE_AVX2
-    vectors_ = vectorLanes && VectorLanesAvailable();
-    if (vectors_) {
+    lanes_ = vectorLanes ? ChosenLanes() : nullptr;
+    if (lanes_ != nullptr) {
       queueValue_.resize(kSize + 4);
       queueMeta_.resize(kSize + 4);
     }
-#else
-    (void)vectorLanes;
-#endif
   }
   void Add(uint64_t n) {
     ns_[count_++] = n;
@@ -390,17 +533,13 @@ class Batch {
   }
   void Flush() {
     if (count_ == 0) return;
-#if HAILSTONE_WIDE_AVX2
-    if (vectors_ && count_ >= 2 * kVectorLanes && ns_[0] >= kVectorFrom &&
+    if (lanes_ != nullptr && count_ >= 2 * lanes_->lanes && ns_[0] >= kVectorFrom &&
         ns_[count_ - 1] < kVectorEnd) {
-      FollowVectorsAvx2(ns_.data(), lengths_.data(), count_, queueValue_.data(), queueMeta_.data(),
-                        tables_);
+      lanes_->follow(ns_.data(), lengths_.data(), count_, queueValue_.data(), queueMeta_.data(),
+                     tables_);
     } else {
       FollowMany<8>(ns_.data(), lengths_.data(), count_, tables_);
     }
-#else
-    FollowMany<8>(ns_.data(), lengths_.data(), count_, tables_);
-#endif
     for (size_t i = 0; i < count_; ++i) emit_(ns_[i], lengths_[i]);
     count_ = 0;
   }
@@ -414,11 +553,9 @@ class Batch {
   std::vector<uint64_t> ns_;
   std::vector<uint32_t> lengths_;
   size_t count_ = 0;
-#if HAILSTONE_WIDE_AVX2
-  bool vectors_ = false;
+  const LaneKernel* lanes_ = nullptr;
   std::vector<uint64_t> queueValue_;
   std::vector<uint64_t> queueMeta_;
-#endif
 };
 
 void Offer(WideResult& best, uint32_t length, uint64_t n) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "hailstone/wide.h"
@@ -16,8 +17,8 @@ struct Shortcuts {
   bool mod3 = true;         // N = 3q+2 is out when 2q+1 is in range
   bool sieve = true;        // N that joins a smaller N within the low bits' steps is out
   bool evenRecords = true;  // records only: 2m needs m to be a record
-  // Not a rule: the same lengths, found in AVX2 lanes where the processor
-  // has them (FollowVectors), or in the portable lanes.
+  // Not a rule: the same lengths, found in vector lanes where the
+  // processor has them (FollowVectors), or in the portable lanes.
   bool vectorLanes = true;
 };
 
@@ -40,13 +41,30 @@ inline constexpr unsigned kSieveBits = 20;
 const Sieve& GetSieve();
 Sieve BuildSieve(unsigned bits);
 
-// Lengths of count N, each in kVectorFrom..kVectorEnd-1, in AVX2 lanes; the
-// same lengths as FollowMany. Only where VectorLanesAvailable(): the
-// processor has AVX2 and this build has the kernel.
+// Lengths of count N, each in kVectorFrom..kVectorEnd-1, in vector lanes
+// (the chosen row below); the same lengths as FollowMany. Only where
+// VectorLanesAvailable(): the processor runs a row this build has.
 inline constexpr uint64_t kVectorFrom = uint64_t{1} << 22;
 inline constexpr uint64_t kVectorEnd = uint64_t{1} << 53;
 bool VectorLanesAvailable();
 void FollowVectors(const uint64_t* ns, uint32_t* lengths, size_t count);
+
+// One row per kind of vector lanes this build has; the searches take the
+// last row the processor runs.
+struct Tables;
+struct LaneKernel {
+  const char* name;   // short and stable, for tests and benchmarks
+  const char* needs;  // what it needs of the processor
+  bool (*runs)();     // whether this processor has that
+  size_t lanes;       // a batch for them holds at least twice as many N
+  void (*follow)(const uint64_t* ns, uint32_t* lengths, size_t count, uint64_t* queueValue,
+                 uint64_t* queueMeta, const Tables& tables);
+};
+std::span<const LaneKernel> LaneKernels();
+bool LanesRun(const LaneKernel& lanes);  // asked once per process
+const LaneKernel* ChosenLanes();         // null where no row runs
+// FollowVectors in the lanes of one row, which the processor must run.
+void FollowVectors(const LaneKernel& lanes, const uint64_t* ns, uint32_t* lengths, size_t count);
 
 WideResult WideSearchWith(uint64_t lo, uint64_t hi, const WideOptions& options,
                           const Shortcuts& shortcuts);

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -224,18 +225,19 @@ TEST(WideSearch, ProgressEndsAtTheTotal) {
   }
 }
 
-// The AVX2 lanes against the portable path, lane by lane: N that end at
-// once, N whose values climb out of the window (past 2^53, and past 2^64,
-// where the 128-bit path takes over), batches shorter than the lanes, and
-// batch lengths that leave lanes idle at the end.
-TEST(WideSearch, VectorLanesGiveEveryLengthFollowGives) {
-#if defined(__x86_64__)
-  if (!detail::VectorLanesAvailable()) {
-    GTEST_SKIP() << "this processor lacks AVX2, BMI1, BMI2 or POPCNT, which the lanes need";
-  }
-#else
-  GTEST_SKIP() << "the AVX2 lanes are built for 64-bit x86 only, and this build is not for it";
-#endif
+// Each kind of vector lanes against the portable path, lane by lane: N
+// that end at once, N whose values climb out of the window (past 2^53, and
+// past 2^64, where the 128-bit path takes over), batches shorter than the
+// lanes, and batch lengths that leave lanes idle at the end. A kind this
+// processor cannot run is reported skipped by name.
+class VectorLanes : public ::testing::TestWithParam<size_t> {
+ protected:
+  const detail::LaneKernel& Lanes() const { return detail::LaneKernels()[GetParam()]; }
+};
+
+TEST_P(VectorLanes, GiveEveryLengthFollowGives) {
+  const detail::LaneKernel& lanes = Lanes();
+  if (!detail::LanesRun(lanes)) GTEST_SKIP() << lanes.name << ": processor lacks " << lanes.needs;
   std::vector<uint64_t> ns = {detail::kVectorFrom, detail::kVectorFrom + 1, detail::kVectorEnd - 1,
                               8528817511, 12327829503, uint64_t{1410123943} * 4 + 3,
                               // 2^k - 1 climbs by 3/2 a step for k steps: out of the
@@ -255,19 +257,33 @@ TEST(WideSearch, VectorLanesGiveEveryLengthFollowGives) {
     return !past64;
   });
   ASSERT_TRUE(past64);
-  for (size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{47}, size_t{48}, size_t{49},
-                       size_t{97}, size_t{1001}, size_t{4096}, ns.size()}) {
+  for (size_t count :
+       {size_t{0}, size_t{1}, size_t{7}, size_t{47}, size_t{48}, size_t{49}, size_t{63}, size_t{64},
+        size_t{65}, size_t{97}, size_t{1001}, size_t{4096}, ns.size()}) {
     std::vector<uint32_t> lengths(count, 0);
-    detail::FollowVectors(ns.data(), lengths.data(), count);
+    detail::FollowVectors(lanes, ns.data(), lengths.data(), count);
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(lengths[i], CycleLength64(ns[i])) << "N " << ns[i] << " of " << count;
     }
   }
   for (uint64_t outside : {detail::kVectorFrom - 1, detail::kVectorEnd}) {
     uint32_t length = 0;
-    EXPECT_THROW(detail::FollowVectors(&outside, &length, 1), std::invalid_argument);
+    EXPECT_THROW(detail::FollowVectors(lanes, &outside, &length, 1), std::invalid_argument);
   }
 }
+
+std::vector<size_t> LaneRows() {
+  std::vector<size_t> rows(detail::LaneKernels().size());
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  return rows;
+}
+
+// A build without vector lanes has no rows.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(VectorLanes);
+INSTANTIATE_TEST_SUITE_P(EveryKind, VectorLanes, ::testing::ValuesIn(LaneRows()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return std::string(detail::LaneKernels()[info.param].name);
+                         });
 
 // The sieve's table itself: every dropped residue really ends its first k
 // steps where its witness does, and the witness is the lowest such.
