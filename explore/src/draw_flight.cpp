@@ -21,10 +21,21 @@ QCPGraph* AddMarker(QCustomPlot& plot, const QString& name, const QColor& colour
   QCPGraph* marker = plot.addGraph();
   marker->setName(name);
   marker->setObjectName("marker");
+  // The flight's own legend entry names its marks.
+  marker->removeFromLegend();
   marker->setLineStyle(QCPGraph::lsNone);
   marker->setScatterStyle(QCPScatterStyle(shape, colour, colour, 9));
   marker->addData(step, value);
+  marker->setProperty("n", name.section(' ', 0, 0));
   return marker;
+}
+
+// Exact where a person can read it whole, else as a power of two.
+QString PeakText(const Flight& f) {
+  const wide::BigInt& peak = f.values[f.peakStep];
+  return peak < wide::BigInt(uint64_t{1000000000000000})
+             ? QString::fromStdString(peak.str())
+             : QString("about 2^%1").arg(Log2(peak), 0, 'f', 1);
 }
 
 }  // namespace
@@ -50,9 +61,17 @@ void DrawFlights(QCustomPlot& plot, const Request& request, const Flights& fligh
   for (const Flight& f : flights) {
     const QColor c = kColours[colour++ % std::size(kColours)];
     const QString n = QString::fromStdString(f.n.str());
+    const QString brief = QString::fromStdString(BriefNumber(f.n.str()));
     QCPGraph* graph = plot.addGraph();
-    graph->setName(QString("%1 (%2 steps)").arg(n).arg(f.values.size() - 1));
+    QString name = QString("%1: %2 steps, peak %3 at step %4")
+                       .arg(brief)
+                       .arg(f.values.size() - 1)
+                       .arg(PeakText(f))
+                       .arg(f.peakStep);
+    if (f.fallStep != 0) name += QString(", below N at step %1").arg(f.fallStep);
+    graph->setName(name);
     graph->setObjectName("flight");
+    graph->setProperty("n", n);  // which flight a hovered point belongs to
     graph->setPen(QPen(c, 1.5));
     QVector<double> steps(static_cast<int>(f.values.size()));
     QVector<double> values(steps.size());
@@ -61,10 +80,7 @@ void DrawFlights(QCustomPlot& plot, const Request& request, const Flights& fligh
       values[static_cast<int>(i)] = shown(f.values[i]);
     }
     graph->setData(steps, values, true);
-    const QString peak = f.values[f.peakStep] < wide::BigInt(uint64_t{1000000000000000})
-                             ? QString::fromStdString(f.values[f.peakStep].str())
-                             : QString("2^%1").arg(Log2(f.values[f.peakStep]), 0, 'f', 1);
-    AddMarker(plot, QString("%1 peak %2 at step %3").arg(n, peak).arg(f.peakStep), c,
+    AddMarker(plot, QString("%1 peak at step %2").arg(n).arg(f.peakStep), c,
               QCPScatterStyle::ssDisc, static_cast<double>(f.peakStep),
               shown(f.values[f.peakStep]));
     if (f.fallStep != 0) {
@@ -84,7 +100,7 @@ void DrawFlights(QCustomPlot& plot, const Request& request, const Flights& fligh
     y->setRange(values.lower - values.size() * 0.03, values.upper + values.size() * 0.03);
   }
   plot.legend->setVisible(true);
-  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+  plot.axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
 }
 
 }  // namespace hailstone::explore

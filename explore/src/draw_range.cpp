@@ -76,6 +76,7 @@ QCPColorMap* DensityMap(QCustomPlot& plot, const wide::CycleGrid& layout, uint32
   if (scale != nullptr) map->setColorScale(scale);
   map->setGradient(gradient);
   map->setDataScaleType(QCPAxis::stLogarithmic);
+  if (scale != nullptr) LogAxis(scale->axis());
   map->setDataRange(QCPRange(1, std::max<double>(static_cast<double>(most), 10)));
   return map;
 }

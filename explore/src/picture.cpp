@@ -71,7 +71,7 @@ void PreparePlot(QCustomPlot& plot, const Request& request) {
   const ViewInfo& info = Info(request.view);
   layout->insertRow(0);
   auto* title = new QCPTextElement(
-      &plot, QString("%1 %2").arg(info.name, QString::fromStdString(OperandText(request))),
+      &plot, QString("%1 %2").arg(info.name, QString::fromStdString(OperandText(request, true))),
       QFont(plot.font().family(), plot.font().pointSize() + 2, QFont::Bold));
   title->setObjectName("title");
   layout->addElement(0, 0, title);
@@ -174,7 +174,7 @@ QString DescribePoint(QCustomPlot& plot, const Picture& picture, const QPointF& 
     if (near.graph == nullptr) return {};
     const auto step = static_cast<size_t>(std::llround(near.graph->data()->at(near.index)->key));
     for (const Flight& f : *flights) {
-      if (near.graph->name().startsWith(QString::fromStdString(f.n.str()) + " ") &&
+      if (near.graph->property("n").toString() == QString::fromStdString(f.n.str()) &&
           step < f.values.size()) {
         return QString("N=%1 step %2: %3")
             .arg(QString::fromStdString(f.n.str()))

@@ -103,7 +103,12 @@ Request ParseRequest(std::span<const std::string> words) {
   return request;
 }
 
-std::string OperandText(const Request& request) {
+std::string BriefNumber(const std::string& digits) {
+  if (digits.size() <= 24) return digits;
+  return digits.substr(0, 10) + "... (" + std::to_string(digits.size()) + " digits)";
+}
+
+std::string OperandText(const Request& request, bool brief) {
   std::string text;
   auto add = [&](const std::string& word) {
     if (!text.empty()) text += ' ';
@@ -113,7 +118,7 @@ std::string OperandText(const Request& request) {
   if (request.glides) add("--glides");
   if (request.logCounts) add("--log");
   if (request.view == View::kFlight) {
-    for (const wide::BigInt& n : request.ns) add(n.str());
+    for (const wide::BigInt& n : request.ns) add(brief ? BriefNumber(n.str()) : n.str());
   } else {
     add(std::to_string(request.lo));
     add(std::to_string(request.hi));

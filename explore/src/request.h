@@ -44,8 +44,10 @@ uint64_t ParseBound(std::string_view text, std::string_view what);
 // A decimal N >= 1 of any size (up to 100000 digits).
 wide::BigInt ParseN(std::string_view text);
 
-// The words that ask for the request again: for the window's fields and
-// the figures' captions.
-std::string OperandText(const Request& request);
+// The words that ask for the request again, for captions; with brief, N of
+// more than 24 digits are cut to their first ten and their length.
+std::string OperandText(const Request& request, bool brief = false);
+// An N's digits as a caption shows them: whole up to 24, else cut.
+std::string BriefNumber(const std::string& digits);
 
 }  // namespace hailstone::explore

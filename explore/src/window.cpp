@@ -230,8 +230,9 @@ void ExploreWindow::Done(Job* job, std::optional<Picture> picture, const QString
     drawing_ = true;
     DrawPicture(*plot_, *picture_);
     drawing_ = false;
-    const QString what = QString("%1 %2").arg(
-        Info(picture_->request.view).name, QString::fromStdString(OperandText(picture_->request)));
+    const QString what =
+        QString("%1 %2").arg(Info(picture_->request.view).name,
+                             QString::fromStdString(OperandText(picture_->request, true)));
     plot_->setAccessibleDescription(what);
     SetStatus(QString("drew %1").arg(what));
   } else {

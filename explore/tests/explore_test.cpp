@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -100,6 +100,8 @@ TEST_F(Rendered, FlightOf27) {
     EXPECT_LE(axis->range().upper, high * 1.5);
   }
   EXPECT_EQ(plot_.yAxis->scaleType(), QCPAxis::stLogarithmic);
+  // Hovering names the step and the exact value.
+  EXPECT_EQ(DescribePoint(plot_, picture, flight->coordsToPixels(77, 9232)), "N=27 step 77: 9232");
   const Flight& f = std::get<Flights>(picture.data)[0];
   EXPECT_EQ(f.peakStep, 77u);
   EXPECT_EQ(f.fallStep, 96u);  // 23 is 27's first value below it
@@ -175,7 +177,11 @@ TEST_F(Rendered, PeaksWithPathRecords) {
 }
 
 TEST_F(Rendered, RecordsEqualTheCli) {
-  Render(Parse({"records", "1", "1000000"}));
+  const Picture picture = Render(Parse({"records", "1", "1000000"}));
+  QCPGraph* delay = GraphNamed(plot_, "delay records");
+  ASSERT_NE(delay, nullptr);
+  EXPECT_EQ(DescribePoint(plot_, picture, delay->coordsToPixels(27, 112)),
+            "delay record N=27: cycle length 112");
   ExpectStaircase(GraphNamed(plot_, "delay records"), CliRecords("--records", "1", "1000000"));
   ExpectStaircase(GraphNamed(plot_, "path records"), CliRecords("--path-records", "1", "1000000"));
   ExpectStaircase(GraphNamed(plot_, "glide records"),

@@ -1,6 +1,7 @@
 #include "hailstone/cycle_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "hailstone/pieces.h"
@@ -13,60 +14,90 @@ namespace {
 
 using detail::U128;
 
-uint64_t GridSize(const CycleGrid& grid) { return grid.hi - grid.lo + 1; }
-
 // Offset of the first N of column c from lo: floor(c * size / columns).
 uint64_t ColumnStart(uint64_t size, uint32_t columns, uint64_t c) {
   return static_cast<uint64_t>(U128{c} * size / columns);
 }
 
-// The column holding the N at offset `off` from lo.
-uint32_t ColumnOf(uint64_t size, uint32_t columns, uint64_t off) {
-  auto c = static_cast<uint64_t>(U128{off} * columns / size);
-  while (c + 1 < columns && ColumnStart(size, columns, c + 1) <= off) ++c;
-  while (c > 0 && ColumnStart(size, columns, c) > off) --c;
-  return static_cast<uint32_t>(c);
-}
-
-// Every N is followed: no skip rule applies, as each N's own length is
-// counted, not only the longest. Batches are long enough for the lanes to
-// stay full and short enough to stay in L2 with the stride table.
+// Batches are long enough for the lanes to stay full and short enough to
+// stay in L2 with the stride table.
 constexpr size_t kBatch = size_t{1} << 14;
 
-// Lengths of the consecutive N from..from+count-1, each in one of the
-// regimes the wide engine's lanes take whole.
-void FollowRun(uint64_t from, size_t count, uint64_t* ns, uint32_t* lengths,
-               const detail::Tables& tables) {
-  if (from + count - 1 < detail::kSmallEnd) {
-    for (size_t i = 0; i < count; ++i) lengths[i] = tables.small[from + i];
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) ns[i] = from + i;
-  if (from >= detail::kVectorFrom && from + (count - 1) < detail::kVectorEnd && count >= 64 &&
-      detail::VectorLanesAvailable()) {
-    detail::FollowVectors(ns, lengths, count);
-  } else {
-    detail::FollowMany<8>(ns, lengths, count, tables);
+// Lengths of ascending N, each run of them handed to the lanes that take
+// its regime whole: the small table, the AVX2 window, the 128-bit lanes.
+void FollowAscending(const uint64_t* ns, size_t count, uint32_t* lengths,
+                     const detail::Tables& tables) {
+  for (size_t i = 0; i < count;) {
+    const uint64_t n = ns[i];
+    const uint64_t end = n < detail::kSmallEnd    ? detail::kSmallEnd
+                         : n < detail::kVectorEnd ? detail::kVectorEnd
+                                                  : 0;
+    const size_t j =
+        end == 0 ? count : static_cast<size_t>(std::lower_bound(ns + i, ns + count, end) - ns);
+    if (n < detail::kSmallEnd) {
+      for (size_t k = i; k < j; ++k) lengths[k] = tables.small[ns[k]];
+    } else if (n < detail::kVectorEnd && j - i >= 64 && detail::VectorLanesAvailable()) {
+      detail::FollowVectors(ns + i, lengths + i, j - i);
+    } else {
+      detail::FollowMany<8>(ns + i, lengths + i, j - i, tables);
+    }
+    i = j;
   }
 }
 
-// Where a run must stop so that it stays within one regime.
-uint64_t RegimeEnd(uint64_t n) {
-  if (n < detail::kSmallEnd) return detail::kSmallEnd - 1;
-  if (n < detail::kVectorEnd) return detail::kVectorEnd - 1;
-  return UINT64_MAX;
-}
+// A piece's counts, by column, for the columns it has touched. Kept per
+// thread and emptied after each piece, so a grid allocates little.
+struct PieceCounts {
+  std::vector<std::vector<uint64_t>> columns;
+  std::vector<uint32_t> touched;
+
+  // Empties every touched column, keeping its memory for the next piece.
+  void Clear() {
+    for (uint32_t c : touched) columns[c].clear();
+    touched.clear();
+  }
+
+  void Add(uint32_t column, uint32_t length) {
+    std::vector<uint64_t>& counts = columns[column];
+    if (counts.empty()) touched.push_back(column);
+    if (length > counts.size()) counts.resize(length + 64);
+    ++counts[length - 1];
+  }
+};
+
+// Finds the column of ascending offsets from lo, moving forward only.
+class ColumnCursor {
+ public:
+  explicit ColumnCursor(const std::vector<uint64_t>& starts) : starts_(starts) {}
+  void Seek(uint64_t off) {
+    column_ = static_cast<uint32_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, off) -
+                                    starts_.begin() - 1);
+  }
+  uint32_t At(uint64_t off) {
+    while (starts_[column_ + 1] <= off) ++column_;
+    return column_;
+  }
+
+ private:
+  const std::vector<uint64_t>& starts_;  // columns + 1 offsets, the last the range's size
+  uint32_t column_ = 0;
+};
 
 }  // namespace
 
 uint64_t CycleGrid::ColumnFrom(uint32_t column) const {
-  return lo + ColumnStart(GridSize(*this), columns, column);
+  return lo + ColumnStart(hi - lo + 1, columns, column);
 }
 
 uint64_t CycleGrid::ColumnTo(uint32_t column) const {
-  return column + 1 == columns ? hi : lo + ColumnStart(GridSize(*this), columns, column + 1) - 1;
+  return column + 1 == columns ? hi : lo + ColumnStart(hi - lo + 1, columns, column + 1) - 1;
 }
 
+// Each N of the range is 2^k m with m odd, and L(2^k m) = L(m) + k (each
+// halving adds one value; L(2) = 2 = L(1) + 1 too). So an odd m of the
+// range is followed once and counted for each 2^k m of the range, and only
+// the N whose odd part lies below lo are followed themselves: from lo = 1
+// that is half the N, and never more than all of them.
 CycleGrid CycleLengthGrid(uint64_t lo, uint64_t hi, uint32_t columns, const GridOptions& options) {
   if (lo < 1 || lo > hi) throw std::invalid_argument("a grid needs 1 <= low <= high");
   const uint64_t size = hi - lo + 1;
@@ -74,6 +105,9 @@ CycleGrid CycleLengthGrid(uint64_t lo, uint64_t hi, uint32_t columns, const Grid
     throw std::invalid_argument("a grid needs 1 to 65536 columns, and no more than N in range");
   }
   const detail::Tables& tables = detail::GetTables();
+  std::vector<uint64_t> starts(columns + 1);
+  for (uint32_t c = 0; c < columns; ++c) starts[c] = ColumnStart(size, columns, c);
+  starts[columns] = size;
   // Counts summed into one table under a lock, a piece at a time: sums do
   // not depend on the order the pieces finish in.
   std::vector<std::vector<uint64_t>> total(columns);
@@ -84,44 +118,66 @@ CycleGrid CycleLengthGrid(uint64_t lo, uint64_t hi, uint32_t columns, const Grid
 
   const Pieces pieces(lo, hi, options.threads,
                       {uint64_t{1} << 16, uint64_t{1} << 22, 32, uint64_t{1} << 20});
-  RunPieces(
-      pieces,
-      [&](uint64_t, uint64_t from, uint64_t to) {
-        if (cancelled()) return;
-        std::vector<uint64_t> ns(kBatch);
-        std::vector<uint32_t> lengths(kBatch);
-        const uint32_t first = ColumnOf(size, columns, from - lo);
-        const uint32_t last = ColumnOf(size, columns, to - lo);
-        std::vector<std::vector<uint32_t>> mine(last - first + 1);
-        for (uint32_t c = first; c <= last; ++c) {
-          std::vector<uint32_t>& counts = mine[c - first];
-          const uint64_t a = std::max(from, lo + ColumnStart(size, columns, c));
-          const uint64_t b =
-              c + 1 == columns ? to : std::min(to, lo + ColumnStart(size, columns, c + 1) - 1);
-          for (uint64_t n = a;;) {
-            if (cancelled()) return;
-            const uint64_t batchEnd = n > UINT64_MAX - (kBatch - 1) ? UINT64_MAX : n + (kBatch - 1);
-            const uint64_t end = std::min({b, RegimeEnd(n), batchEnd});
-            const auto count = static_cast<size_t>(end - n + 1);
-            FollowRun(n, count, ns.data(), lengths.data(), tables);
-            for (size_t i = 0; i < count; ++i) {
-              const uint32_t length = lengths[i];
-              if (length > counts.size()) counts.resize(length + 64);
-              ++counts[length - 1];
-            }
-            if (end == b) break;
-            n = end + 1;
-          }
-        }
-        const std::lock_guard<std::mutex> hold(totalLock);
-        for (uint32_t c = first; c <= last; ++c) {
-          const std::vector<uint32_t>& counts = mine[c - first];
-          std::vector<uint64_t>& into = total[c];
-          if (into.size() < counts.size()) into.resize(counts.size());
-          for (size_t i = 0; i < counts.size(); ++i) into[i] += counts[i];
-        }
-      },
-      {&options.progress, size});
+  RunPieces(pieces,
+            [&](uint64_t, uint64_t from, uint64_t to) {
+              if (cancelled()) return;
+              thread_local PieceCounts mine;
+              mine.columns.resize(std::max<size_t>(mine.columns.size(), columns));
+              // A cancelled piece leaves nothing behind for the thread's next one.
+              struct Emptied {
+                PieceCounts& counts;
+                ~Emptied() { counts.Clear(); }
+              } emptied{mine};
+              std::vector<uint64_t> ns(kBatch);
+              std::vector<uint32_t> lengths(kBatch);
+              ColumnCursor cursor(starts);
+              size_t count = 0;
+              // The odd m of the piece, each counted at every 2^k m <= hi.
+              auto flushOdd = [&] {
+                FollowAscending(ns.data(), count, lengths.data(), tables);
+                for (unsigned k = 0; k < 64 && ns[0] <= (hi >> k); ++k) {
+                  cursor.Seek((ns[0] << k) - lo);
+                  for (size_t i = 0; i < count && ns[i] <= (hi >> k); ++i) {
+                    mine.Add(cursor.At((ns[i] << k) - lo), lengths[i] + k);
+                  }
+                }
+                count = 0;
+              };
+              for (uint64_t m = from | 1; m <= to && m >= from; m += 2) {
+                ns[count++] = m;
+                if (count == kBatch) {
+                  flushOdd();
+                  if (cancelled()) return;
+                }
+              }
+              if (count != 0) flushOdd();
+              // The even N whose odd part is below lo, followed themselves.
+              auto flushEven = [&] {
+                FollowAscending(ns.data(), count, lengths.data(), tables);
+                cursor.Seek(ns[0] - lo);
+                for (size_t i = 0; i < count; ++i) mine.Add(cursor.At(ns[i] - lo), lengths[i]);
+                count = 0;
+              };
+              if (lo > 1) {
+                for (uint64_t n = (from + 1) & ~uint64_t{1}; n <= to && n >= from; n += 2) {
+                  if ((n >> std::countr_zero(n)) >= lo) continue;
+                  ns[count++] = n;
+                  if (count == kBatch) {
+                    flushEven();
+                    if (cancelled()) return;
+                  }
+                }
+                if (count != 0) flushEven();
+              }
+              const std::lock_guard<std::mutex> hold(totalLock);
+              for (uint32_t c : mine.touched) {
+                std::vector<uint64_t>& counts = mine.columns[c];
+                std::vector<uint64_t>& into = total[c];
+                if (into.size() < counts.size()) into.resize(counts.size());
+                for (size_t i = 0; i < counts.size(); ++i) into[i] += counts[i];
+              }
+            },
+            {&options.progress, size});
   if (cancelled()) throw GridCancelled();
 
   CycleGrid grid;

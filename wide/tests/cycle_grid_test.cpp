@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -94,11 +95,19 @@ TEST(CycleGrid, RefusesBadShapes) {
   EXPECT_THROW(CycleLengthGrid(1, 1000000, kMostGridColumns + 1), std::invalid_argument);
 }
 
-TEST(CycleGrid, CancelledGridThrows) {
+TEST(CycleGrid, CancelledGridThrowsAndLeavesNothingBehind) {
   std::atomic<bool> cancel{true};
   GridOptions options;
   options.cancel = &cancel;
   EXPECT_THROW(CycleLengthGrid(1, 100000000, 100, options), GridCancelled);
+  // Stopped part way, with pieces half counted on every thread.
+  cancel = false;
+  options.progress = [&](uint64_t done, uint64_t total) {
+    if (done > total / 4) cancel = true;
+  };
+  EXPECT_THROW(CycleLengthGrid(1, 100000000, 100, options), GridCancelled);
+  const CycleGrid grid = CycleLengthGrid(1, 3000000, 10);
+  EXPECT_EQ(std::accumulate(grid.counts.begin(), grid.counts.end(), uint64_t{0}), 3000000u);
 }
 
 }  // namespace
