@@ -1,5 +1,6 @@
 #include "progress_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -97,6 +98,13 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
   const std::string line = std::string(kName) + ": " + ProgressText(done, total, elapsed);
   const int width = static_cast<int>(line.size());
+  // Nothing of the search survives a Ctrl+C: it says so, and how far the
+  // search got, from the moment the line shows.
+  const std::string share = Share(done, total);
+  SetInterruptNote(EraseLineText(std::max(width, width_)) + kName + ": stopped after " +
+                   Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) + ", at " +
+                   share.substr(share.find_first_not_of(' ')) + "; nothing of this search is kept" +
+                   StopAdvice() + "\n");
   // A line shorter than the last leaves no tail of it behind.
   if (shown_ && width < width_) {
     EraseLine(stream_, width_);
@@ -107,11 +115,6 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   std::fflush(stream_);
   width_ = width;
   shown_ = true;
-  // Nothing of the search survives a Ctrl+C: say so, and how far it got.
-  SetInterruptNote(EraseLineText(width_) + kName + ": stopped after " +
-                   Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) + ", at " +
-                   Share(done, total).substr(Share(done, total).find_first_not_of(' ')) +
-                   "; nothing of this search is kept" + StopAdvice() + "\n");
 }
 
 void ProgressLine::Clear() {
