@@ -42,14 +42,15 @@ std::string Share(uint64_t done, uint64_t total) {
 
 }  // namespace
 
-std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed) {
+std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed,
+                         uint64_t firstDone, std::chrono::milliseconds firstAt) {
   std::string text = Share(done, total) + ", " +
                      Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) +
                      " elapsed";
-  if (done > 0 && done < total) {
+  if (done > firstDone && done < total && elapsed > firstAt) {
     // At the pace so far, rounded up: "0:00 left" only when it is all but over.
-    const double left = static_cast<double>(elapsed.count()) / 1000 *
-                        static_cast<double>(total - done) / static_cast<double>(done);
+    const double left = static_cast<double>((elapsed - firstAt).count()) / 1000 *
+                        static_cast<double>(total - done) / static_cast<double>(done - firstDone);
     text +=
         ", " + Duration(std::chrono::seconds(static_cast<long long>(std::ceil(left)))) + " left";
   }
@@ -87,6 +88,7 @@ void ProgressLine::Tick() {
 void ProgressLine::Restart() {
   Clear();
   start_ = now_();
+  looked_ = false;
 }
 
 void ProgressLine::Update(uint64_t done, uint64_t total) {
@@ -94,9 +96,15 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   if (!due_.load(std::memory_order_relaxed) || done >= total) return;
   due_.store(false, std::memory_order_relaxed);
   const auto now = now_();
-  if (now - start_ < kQuietStart) return;
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
-  const std::string line = std::string(kName) + ": " + ProgressText(done, total, elapsed);
+  if (!looked_) {
+    looked_ = true;
+    firstDone_ = done;
+    firstAt_ = elapsed;
+  }
+  if (elapsed < kQuietStart) return;
+  const std::string line =
+      std::string(kName) + ": " + ProgressText(done, total, elapsed, firstDone_, firstAt_);
   const int width = static_cast<int>(line.size());
   // Nothing of the search survives a Ctrl+C: it says so, and how far the
   // search got, from the moment the line shows.
