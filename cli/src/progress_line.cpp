@@ -1,5 +1,6 @@
 #include "progress_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -41,14 +42,15 @@ std::string Share(uint64_t done, uint64_t total) {
 
 }  // namespace
 
-std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed) {
+std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed,
+                         uint64_t firstDone, std::chrono::milliseconds firstAt) {
   std::string text = Share(done, total) + ", " +
                      Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) +
                      " elapsed";
-  if (done > 0 && done < total) {
+  if (done > firstDone && done < total && elapsed > firstAt) {
     // At the pace so far, rounded up: "0:00 left" only when it is all but over.
-    const double left = static_cast<double>(elapsed.count()) / 1000 *
-                        static_cast<double>(total - done) / static_cast<double>(done);
+    const double left = static_cast<double>((elapsed - firstAt).count()) / 1000 *
+                        static_cast<double>(total - done) / static_cast<double>(done - firstDone);
     text +=
         ", " + Duration(std::chrono::seconds(static_cast<long long>(std::ceil(left)))) + " left";
   }
@@ -86,6 +88,7 @@ void ProgressLine::Tick() {
 void ProgressLine::Restart() {
   Clear();
   start_ = now_();
+  looked_ = false;
 }
 
 void ProgressLine::Update(uint64_t done, uint64_t total) {
@@ -93,10 +96,23 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   if (!due_.load(std::memory_order_relaxed) || done >= total) return;
   due_.store(false, std::memory_order_relaxed);
   const auto now = now_();
-  if (now - start_ < kQuietStart) return;
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
-  const std::string line = std::string(kName) + ": " + ProgressText(done, total, elapsed);
+  if (!looked_) {
+    looked_ = true;
+    firstDone_ = done;
+    firstAt_ = elapsed;
+  }
+  if (elapsed < kQuietStart) return;
+  const std::string line =
+      std::string(kName) + ": " + ProgressText(done, total, elapsed, firstDone_, firstAt_);
   const int width = static_cast<int>(line.size());
+  // Nothing of the search survives a Ctrl+C: it says so, and how far the
+  // search got, from the moment the line shows.
+  const std::string share = Share(done, total);
+  SetInterruptNote(EraseLineText(std::max(width, width_)) + kName + ": stopped after " +
+                   Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) + ", at " +
+                   share.substr(share.find_first_not_of(' ')) + "; nothing of this search is kept" +
+                   StopAdvice() + "\n");
   // A line shorter than the last leaves no tail of it behind.
   if (shown_ && width < width_) {
     EraseLine(stream_, width_);
@@ -107,11 +123,6 @@ void ProgressLine::Update(uint64_t done, uint64_t total) {
   std::fflush(stream_);
   width_ = width;
   shown_ = true;
-  // Nothing of the search survives a Ctrl+C: say so, and how far it got.
-  SetInterruptNote(EraseLineText(width_) + kName + ": stopped after " +
-                   Duration(std::chrono::duration_cast<std::chrono::seconds>(elapsed)) + ", at " +
-                   Share(done, total).substr(Share(done, total).find_first_not_of(' ')) +
-                   "; nothing of this search is kept" + StopAdvice() + "\n");
 }
 
 void ProgressLine::Clear() {

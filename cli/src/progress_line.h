@@ -15,8 +15,12 @@
 namespace hailstone::cli {
 
 // "42.0% of 1000 N, 0:06 elapsed, 0:09 left": the time left, rounded up, at
-// the pace so far, once anything is done.
-std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed);
+// the pace since the first look, when firstDone N were done after firstAt.
+// What is done at once (N a search rules out without following them) says
+// nothing of the pace of the rest.
+std::string ProgressText(uint64_t done, uint64_t total, std::chrono::milliseconds elapsed,
+                         uint64_t firstDone = 0,
+                         std::chrono::milliseconds firstAt = std::chrono::milliseconds(0));
 
 // What a Ctrl+C during a search says after how far it got: how to run what
 // is left, or nothing. Set once, before the search starts.
@@ -50,6 +54,9 @@ class ProgressLine {
   bool shown_ = false;
   int width_ = 0;
   Clock::time_point start_;
+  bool looked_ = false;  // firstDone_ and firstAt_ are set
+  uint64_t firstDone_ = 0;
+  std::chrono::milliseconds firstAt_{0};
   // Set by the ticker a few times a second: only then is the clock read.
   std::atomic<bool> due_{false};
   std::mutex mutex_;

@@ -103,6 +103,8 @@ TEST(ProgressLine, SaysHowLongItHasRunAndHowLongItHasLeft) {
     uint64_t done, total;
     milliseconds elapsed;
     const char* text;
+    uint64_t firstDone = 0;
+    milliseconds firstAt{0};
   };
   const Case cases[] = {
       {500, 1000, milliseconds(6000), " 50.0% of 1000 N, 0:06 elapsed, 0:06 left"},
@@ -112,8 +114,14 @@ TEST(ProgressLine, SaysHowLongItHasRunAndHowLongItHasLeft) {
       {999, 1000, milliseconds(1000), " 99.9% of 1000 N, 0:01 elapsed, 0:01 left"},
       // Nothing done yet: no pace to go by.
       {0, 100000000000, milliseconds(2500), "  0.0% of 100000000000 N, 0:02 elapsed"},
+      // Half ruled out at once, then 100 N in 5 s: the rest at that pace.
+      {600, 1000, milliseconds(6000), " 60.0% of 1000 N, 0:06 elapsed, 0:20 left", 500,
+       milliseconds(1000)},
+      {500, 1000, milliseconds(6000), " 50.0% of 1000 N, 0:06 elapsed", 500, milliseconds(1000)},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed), c.text);
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProgressText(c.done, c.total, c.elapsed, c.firstDone, c.firstAt), c.text);
+  }
 }
 
 std::atomic<int> clockReads{0};
