@@ -328,7 +328,8 @@ def queue(run, old, todo, directory):
         else:
             old.write(directory)
         if jobs_size is None:
-            os.unlink(jobs.path)
+            if os.path.exists(jobs.path):
+                os.unlink(jobs.path)
         else:
             os.truncate(jobs.path, jobs_size)
         raise

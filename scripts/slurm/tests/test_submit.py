@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from fake_slurm import MERGE_RUN, FakeSlurmCase
+from .fake_slurm import MERGE_RUN, FakeSlurmCase
 
 
 class QueueTest(FakeSlurmCase):
@@ -29,10 +29,9 @@ class QueueTest(FakeSlurmCase):
         self.assertIn("--output=%s/search-%%A_%%a.log" % self.dir.replace("%", "%%"), calls[0])
         self.assertIn("--dependency=afterok:100:101", calls[2])
         self.assertFalse(os.path.exists(os.path.join(self.root, "x")))
-        with open(os.path.join(self.dir, "run.txt")) as f:
-            manifest = f.read()
+        manifest = self.read("run.txt")
         self.assertIn("search wide 1 100000\nshards 4\nshare 50\n", manifest)
-        self.assertEqual(len(open(os.path.join(self.dir, "jobs.txt")).read().splitlines()), 3)
+        self.assertEqual(len(self.read("jobs.txt").splitlines()), 3)
 
     def test_a_refused_job_leaves_nothing_behind(self):
         self.fake_file("refuse", "merge.sbatch")
@@ -40,7 +39,7 @@ class QueueTest(FakeSlurmCase):
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, "")
         self.assertIn("submit: could not queue the merge job; cancelled 100", done.stderr)
-        self.assertEqual(open(os.path.join(self.fake, "scancel.log")).read(), "100\n")
+        self.assertEqual(self.read("scancel.log", self.fake), "100\n")
         self.assertFalse(self.exists("run.txt") or self.exists("jobs.txt"))
         # Once the cluster takes it, the same request starts afresh.
         self.fake_file("refuse")
@@ -49,20 +48,20 @@ class QueueTest(FakeSlurmCase):
     def test_a_refused_resume_keeps_the_run_as_it_was(self):
         self.submit("wide", "2", "1", "1000", self.dir, self.cli, "--", "--partition=a")
         self.shard("wide", 0, 2, "1", "1000")
-        before = open(os.path.join(self.dir, "run.txt")).read()
-        jobs = open(os.path.join(self.dir, "jobs.txt")).read()
+        before = self.read("run.txt")
+        jobs = self.read("jobs.txt")
         self.fake_file("refuse", "--partition=b")
         done = self.submit("--resume", self.dir, "--", "--partition=b")
         self.assertEqual(done.returncode, 2)
-        self.assertEqual(open(os.path.join(self.dir, "run.txt")).read(), before)
-        self.assertEqual(open(os.path.join(self.dir, "jobs.txt")).read(), jobs)
+        self.assertEqual(self.read("run.txt"), before)
+        self.assertEqual(self.read("jobs.txt"), jobs)
 
     def test_two_submits_at_once_queue_one_run(self):
         self.fake_file("delay", "1")
         first = self.start_submit("wide", "4", "1", "100000", self.dir, self.cli)
         time.sleep(0.5)
         second = self.start_submit("wide", "4", "1", "100000", self.dir, self.cli)
-        outcomes = sorted((p.wait(30), p.stdout.read(), p.stderr.read()) for p in (first, second))
+        outcomes = sorted((p.wait(30),) + p.communicate() for p in (first, second))
         self.assertEqual([status for status, _, _ in outcomes], [0, 2])
         self.assertIn("another submit is at work in " + self.dir, outcomes[1][2])
         self.assertEqual(len(self.sbatch_calls()), 2)
@@ -125,7 +124,7 @@ class ResumeTest(FakeSlurmCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "merged: every part was there\nresult %s/result.txt\n" % self.dir)
         expected = subprocess.run([self.cli, "--wide", "1", "30000"], capture_output=True, text=True)
-        self.assertEqual(open(os.path.join(self.dir, "result.txt")).read(), expected.stdout)
+        self.assertEqual(self.read("result.txt"), expected.stdout)
         self.assertEqual(len(self.sbatch_calls()), 2)
 
 
