@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "       hailstone-cli --glide-records [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --verify [--threads N] [--shard K/M] LOW HIGH\n"
     "       hailstone-cli --merge [FILE...]\n"
+    "       hailstone-cli --check-shard [--step-limit STEPS] K/M FILE [MODE LOW HIGH]\n"
     "       hailstone-cli --check ARGUMENT...\n"
     "\n"
     "With LOW and HIGH, prints the largest 3n+1 cycle length of every N from\n"
@@ -46,7 +47,11 @@ constexpr const char* kUsage =
     "the first they meet and give no records.\n"
     "--shard K/M searches only the K-th of M parts (0 <= K < M) and\n"
     "prints one line for --merge, which joins the lines of every part (from the\n"
-    "files, or standard input) into the answer of the whole range.\n";
+    "files, or standard input) into the answer of the whole range.\n"
+    "--check-shard K/M FILE checks that FILE holds one sound line of part K of\n"
+    "M, as a scheduler needs before it keeps a part: status 0, else 2 and why.\n"
+    "With MODE LOW HIGH (wide, records, path-records, glide-records or verify)\n"
+    "it must be of that search, at --step-limit STEPS or the default.\n";
 
 constexpr const char* kFooter =
     "  --                end of options; later arguments are operands\n"
@@ -73,12 +78,6 @@ class HelpFormatter : public CLI::Formatter {
                : "";
   }
 };
-
-bool ParseShard(std::string_view text, uint64_t& part, uint64_t& count) {
-  const size_t slash = text.find('/');
-  return slash != std::string_view::npos && TryParseDecimal64(text.substr(0, slash), part) &&
-         TryParseDecimal64(text.substr(slash + 1), count) && part < count;
-}
 
 std::string SeeHelp(std::string message) { return message + " (see --help)"; }
 
@@ -110,7 +109,7 @@ struct ValueOption {
 
 bool ReadsShard(const std::string& text) {
   uint64_t part = 0, count = 0;
-  return ParseShard(text, part, count);
+  return ParsePartOfCount(text, part, count);
 }
 
 bool ReadsThreads(const std::string& text) {
@@ -127,7 +126,7 @@ struct Parser {
   CLI::App app{"", "hailstone-cli"};
   std::vector<std::pair<const ModeSpec*, CLI::Option*>> modes;
   ValueOption shard{"--shard", "K/M", "K/M", ReadsShard,
-                    "takes K/M, whole numbers with 0 <= K < M"};
+                    std::string("takes K/M, ") + kPartOfCountNeeds};
   ValueOption threads{"--threads", "N", "a number", ReadsThreads,
                       "takes a whole number from 1 to " + std::to_string(kMaxThreads)};
   ValueOption stepLimit{"--step-limit", "STEPS", "a number", ReadsStepLimit,
@@ -277,7 +276,7 @@ Invocation ParseCommandLine(int argc, char** argv) {
     const std::vector<std::string>& given = p.shard.option->results();
     for (const std::string& text : given) {
       uint64_t part = 0, count = 0;
-      ParseShard(text, part, count);  // read well above
+      ParsePartOfCount(text, part, count);  // read well above
       if (result.sharded && (part != result.part || count != result.count)) {
         return Refuse(SeeHelp("--shard " + Quote(given.front()) + " and --shard " + Quote(text) +
                               " cannot be used together"));
@@ -308,5 +307,11 @@ Invocation ParseCommandLine(int argc, char** argv) {
 }
 
 std::string HelpText() { return Parser().app.help(); }
+
+bool ParsePartOfCount(std::string_view text, uint64_t& part, uint64_t& count) {
+  const size_t slash = text.find('/');
+  return slash != std::string_view::npos && TryParseDecimal64(text.substr(0, slash), part) &&
+         TryParseDecimal64(text.substr(slash + 1), count) && part < count;
+}
 
 }  // namespace hailstone::cli

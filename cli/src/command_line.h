@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hailstone::cli {
@@ -32,5 +33,11 @@ struct Invocation {
 Invocation ParseCommandLine(int argc, char** argv);
 
 std::string HelpText();
+
+// "K/M", part K of M, as --shard and --check-shard take it.
+bool ParsePartOfCount(std::string_view text, uint64_t& part, uint64_t& count);
+// What such a text must be, for a refusal.
+inline constexpr const char* kPartOfCountNeeds =
+    "whole numbers with 0 <= K < M <= 18446744073709551615";
 
 }  // namespace hailstone::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +23,9 @@ class LineReader {
 
   // The next line, without its '\n'; false at the end of input. A last line
   // without '\n' still counts. A line longer than maxLineBytes comes back cut
-  // to that many bytes with tooLong set, and the rest of it is read past
-  // without being kept, so no input can make the reader hold more than the
-  // limit.
+  // to that many bytes with tooLong set as soon as it passes the limit, and
+  // the next call first reads past the rest of it without keeping it, so no
+  // input can make the reader hold more than the limit.
   bool Next(std::string& line, bool& tooLong);
 
  private:
@@ -33,6 +34,23 @@ class LineReader {
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  bool skipping_ = false;  // within a line given cut
+};
+
+// The lines of an open file, read through a LineReader; a read that fails
+// ends them, and Error() says why.
+class FileLines {
+ public:
+  explicit FileLines(std::FILE* file, size_t maxLineBytes = kMaxLineBytes);
+
+  bool Next(std::string& line, bool& tooLong);
+  // errno of the failed read, or 0 while none failed.
+  int Error() const { return error_; }
+
+ private:
+  std::FILE* file_;
+  int error_ = 0;
+  LineReader reader_;
 };
 
 }  // namespace hailstone::cli

@@ -10,6 +10,7 @@ bool AtLeastOne(size_t n) { return n >= 1; }
 bool One(size_t n) { return n == 1; }
 bool Two(size_t n) { return n == 2; }
 bool Any(size_t) { return true; }
+bool TwoOrFive(size_t n) { return n == 2 || n == 5; }
 
 constexpr ModeSpec kModes[] = {
     {nullptr, "", NoneOrTwo,
@@ -34,6 +35,11 @@ constexpr ModeSpec kModes[] = {
      "needs two bounds, LOW and HIGH", true, true, RunVerify},
     {"--merge", "join shard lines into the answer of the whole range", Any, "", false, false,
      RunMerge},
+    {"--check-shard",
+     "check that FILE holds a sound line of part K/M (of MODE LOW HIGH, if given), for a "
+     "scheduler",
+     TwoOrFive, "needs K/M and FILE, then MODE LOW HIGH if the search must match too", false, true,
+     RunCheckShard},
 };
 
 }  // namespace

@@ -50,6 +50,7 @@ struct Bounds64 {
 int RunWide(const Invocation& call);       // mode_wide.cpp
 int RunRecords(const Invocation& call);    // mode_wide.cpp
 int RunMerge(const Invocation& call);      // mode_merge.cpp
+int RunCheckShard(const Invocation& call);  // mode_check_shard.cpp
 int RunPathRecords(const Invocation& call);   // mode_field.cpp
 int RunGlideRecords(const Invocation& call);  // mode_field.cpp
 int RunVerify(const Invocation& call);        // mode_field.cpp

@@ -12,4 +12,8 @@ namespace hailstone::cli {
 // reaches the terminal.
 std::string Quote(std::string_view text);
 
+// A file name the same way but whole: two names that differ only past 60
+// bytes are two files, and a script finds its file in the message.
+std::string QuoteName(std::string_view name);
+
 }  // namespace hailstone::cli

@@ -102,7 +102,7 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
       {{"--verify", "--step-limit=", "1", "9"}, "not ''"},
       {{"--verify", "1", "9", "--step-limit"}, "--step-limit needs a number"},
       {{"--wide", "--step-limit", "5", "1", "9"},
-       "--step-limit needs --path-records, --glide-records or --verify"},
+       "--step-limit needs --path-records, --glide-records, --verify or --check-shard"},
       {{"--step-limit", "5", "1", "9"}, "--step-limit needs --path-records"},
   };
   for (const auto& c : cases) {
@@ -206,23 +206,17 @@ TEST(CliField, NAtTheStepLimitAreNamedWithStatus1) {
   EXPECT_EQ(unsplit[100],
             "53 more N have not fallen below themselves after 20 steps, past the 100 named above: "
             "check smaller ranges to name them");
-  // In two parts, each names its lowest 100: the whole's 100 come first.
+  // In two parts, each names its lowest 100: the merge says what the
+  // unsplit check says, and so does a part of them all.
   lines = RunCli({"--verify", "--shard", "0/2", "--step-limit", "20", "1", "5000"}).out +
           RunCli({"--verify", "--shard", "1/2", "--step-limit=20", "1", "5000"}).out;
-  r = RunCli({"--merge"}, lines);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  const std::vector<std::string> merged = Messages(r.err);
-  ASSERT_GE(merged.size(), 101u) << r.err;
-  EXPECT_EQ(std::vector<std::string>(merged.begin(), merged.begin() + 100),
-            std::vector<std::string>(unsplit.begin(), unsplit.begin() + 100));
-  // One part of them all: its line names 100 and counts the rest.
-  r = RunCli({"--merge"},
-             RunCli({"--verify", "--shard", "0/1", "--step-limit", "20", "1", "5000"}).out);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Messages(r.err).back(),
-            "part 0/1 (1..5000): 53 more N have not fallen below themselves after 20 steps, past "
-            "the 100 named in its line");
+  for (const std::string& input :
+       {lines, RunCli({"--verify", "--shard", "0/1", "--step-limit", "20", "1", "5000"}).out}) {
+    r = RunCli({"--merge"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Messages(r.err), unsplit);
+  }
 
   // The record searches name the first and give no records.
   r = RunCli({"--glide-records", "--threads", "1", "--step-limit", "50", "2", "1000"});

@@ -65,6 +65,24 @@ TEST(LineReader, GivesEveryLineAndCutsOverlongOnesWhateverThePieces) {
   }
 }
 
+TEST(LineReader, GivesAnOverlongLineAsSoonAsItPassesTheLimit) {
+  // A line that never ends, such as the null device's.
+  size_t served = 0;
+  LineReader reader(
+      [&served](char* out, size_t room) {
+        std::memset(out, 'h', room);
+        served += room;
+        return room;
+      },
+      1000, 64);
+  std::string line;
+  bool tooLong = false;
+  ASSERT_TRUE(reader.Next(line, tooLong));
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(line, std::string(1000, 'h'));
+  EXPECT_LE(served, 1000u + 64u);
+}
+
 struct PairCase {
   std::string line;
   LineKind kind;
@@ -109,6 +127,9 @@ TEST(Quote, EscapesWhatATerminalShouldNotSeeAndCutsLongTexts) {
   EXPECT_EQ(Quote("\0\t\x1b\x7f\xff"s), "'\\x00\\x09\\x1b\\x7f\\xff'");
   EXPECT_EQ(Quote(std::string(60, 'a')), "'" + std::string(60, 'a') + "'");
   EXPECT_EQ(Quote(std::string(61, 'a')), "'" + std::string(60, 'a') + "...'");
+  // A file name is never cut, and still escaped.
+  const std::string name = "/tmp/" + std::string(200, 'a') + "/part\n\x1b[2J-\xc3\xa9";
+  EXPECT_EQ(QuoteName(name), "'/tmp/" + std::string(200, 'a') + "/part\\x0a\\x1b[2J-\\xc3\\xa9'");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "10", "9"}, "LOW 10 is greater than HIGH 9; --wide needs LOW <= HIGH"},
       {{"--records", "5", "4"}, "LOW 5 is greater than HIGH 4; --records needs LOW <= HIGH"},
       {{"--wide", "--shard", "2/2", "1", "9"}, "--shard takes K/M, whole numbers with 0 <= K < M"},
+      {{"--wide", "--shard", "3/18446744073709551617", "1", "9"},
+       "--shard takes K/M, whole numbers with 0 <= K < M <= 18446744073709551615, not "
+       "'3/18446744073709551617'"},
       {{"--wide", "--shard", "0/0", "1", "9"}, "not '0/0'"},
       {{"--wide", "--shard", "1", "1", "9"}, "not '1'"},
       {{"--wide", "--shard", "-1/2", "1", "9"}, "not '-1/2'"},
@@ -134,32 +138,6 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
     EXPECT_EQ(r.err.rfind("hailstone-cli: ", 0), 0u) << r.err;
   }
 }
-
-// Paths with forward slashes, which Windows takes as well, so that messages
-// show them unescaped on every system.
-class TempDir {
- public:
-  TempDir() {
-    static int made = 0;
-    path_ = std::filesystem::temp_directory_path() / ("hailstone-shards-" + std::to_string(++made) +
-                                                      "-" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  // name and the path returned are UTF-8, as the program's arguments are.
-  std::string Write(const std::string& name, const std::string& text) {
-    const std::filesystem::path file = path_ / std::u8string(name.begin(), name.end());
-    std::ofstream(file, std::ios::binary) << text;
-    const std::u8string utf8 = file.generic_u8string();
-    return {utf8.begin(), utf8.end()};
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::vector<std::string> ShardLines(const std::string& mode, int count, const std::string& low,
                                     const std::string& high) {
@@ -280,6 +258,15 @@ TEST(CliMerge, BadSetsAreRefusedNamingTheLine) {
             "hailstone-cli: stdin:1 and stdin:3 disagree on part 0/3 (1..33333): 31 records "
             "against 1, first difference 2:2 against none\n"
             "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is missing\n");
+  // Names alike for their first 60 bytes and more are still two files.
+  const std::string longName(80, 'n');
+  const std::string copyA = dir.Write(longName + "-a", lines[0]);
+  const std::string copyB = dir.Write(
+      longName + "-b",
+      "hailstone-shard 1 records 1..100000 part 0/3 1..33333 records 1:1 check ef71cfa3\n");
+  const ProcessResult alike = RunCli({"--merge", copyA, copyB});
+  EXPECT_NE(alike.err.find("'" + copyA + "':1 and '" + copyB + "':1 disagree"), std::string::npos)
+      << alike.err;
   const ProcessResult absent = RunCli({"--merge", good, dir.Write("x", "") + "-gone"});
   EXPECT_EQ(absent.status, 2);
   EXPECT_NE(absent.err.find("-gone': No such file or directory"), std::string::npos) << absent.err;

@@ -63,8 +63,8 @@ bool CheckWideShape(const ShardResult& r, std::string& error) {
   }
   // The search never looks there, and a part wholly there says none.
   if (r.best.at < FirstCandidate(r.whole)) {
-    return Fail(error, "answer N=" + std::to_string(r.best.at) + " is at most HIGH/2 = " +
-                           Text(r.whole.last / 2) +
+    return Fail(error, "answer N=" + std::to_string(r.best.at) +
+                           " is at most HIGH/2 = " + Text(r.whole.last / 2) +
                            ", where its double beats it: a part names only N above that, or none");
   }
   return true;
@@ -124,8 +124,7 @@ bool ReadRecords(Cursor& cursor, ShardResult& r) {
 bool CheckRecordsShape(const ShardResult& r, std::string& error) {
   // The first N of a piece beats every smaller N of it, there being none.
   if (r.records.empty() || r.records.front().n != r.piece.first) {
-    return Fail(error,
-                "records do not start at the part's first N " + Text(r.piece.first));
+    return Fail(error, "records do not start at the part's first N " + Text(r.piece.first));
   }
   for (size_t k = 0; k < r.records.size(); ++k) {
     const wide::Record& record = r.records[k];
@@ -138,19 +137,20 @@ bool CheckRecordsShape(const ShardResult& r, std::string& error) {
 }
 
 bool CheckRecordsClaims(const ShardResult& r, std::string& error) {
-  return std::all_of(r.records.begin(), r.records.end(),
-                     [&](const wide::Record& record) { return Claim(record.n, record.length, error); });
+  return std::all_of(r.records.begin(), r.records.end(), [&](const wide::Record& record) {
+    return Claim(record.n, record.length, error);
+  });
 }
 
 std::string RecordsDifference(const ShardResult& a, const ShardResult& b) {
-  const auto first = std::mismatch(a.records.begin(), a.records.end(), b.records.begin(),
-                                   b.records.end());
+  const auto first =
+      std::mismatch(a.records.begin(), a.records.end(), b.records.begin(), b.records.end());
   const auto item = [](auto at, const std::vector<wide::Record>& records) {
     return at == records.end() ? std::string("none") : RecordText(*at);
   };
-  return std::to_string(a.records.size()) + " records against " +
-         std::to_string(b.records.size()) + ", first difference " +
-         item(first.first, a.records) + " against " + item(first.second, b.records);
+  return std::to_string(a.records.size()) + " records against " + std::to_string(b.records.size()) +
+         ", first difference " + item(first.first, a.records) + " against " +
+         item(first.second, b.records);
 }
 
 std::string JoinRecords(Span whole, const std::vector<const ShardResult*>& parts) {
@@ -228,7 +228,8 @@ bool CheckList(const ShardResult& r, const std::vector<Record>& list, Value valu
 
 bool CheckGlideShape(const ShardResult& r, std::string& error) {
   if (r.whole.first < 2) return Fail(error, "glide records start at N=2 or later");
-  return CheckList(r, r.glides, [](const wide::GlideRecord& g) { return g.glide; }, error) &&
+  return CheckList(
+             r, r.glides, [](const wide::GlideRecord& g) { return g.glide; }, error) &&
          std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
            return g.glide >= 1 || Fail(error, "a glide is at least 1");
          });
@@ -237,9 +238,9 @@ bool CheckGlideShape(const ShardResult& r, std::string& error) {
 bool CheckGlideClaims(const ShardResult& r, std::string& error) {
   return std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
     const uint64_t actual = wide::Glide(g.n);
-    return actual == g.glide || Fail(error, "N=" + std::to_string(g.n) + " has glide " +
-                                                std::to_string(actual) + ", not " +
-                                                std::to_string(g.glide));
+    return actual == g.glide ||
+           Fail(error, "N=" + std::to_string(g.n) + " has glide " + std::to_string(actual) +
+                           ", not " + std::to_string(g.glide));
   });
 }
 
@@ -276,8 +277,8 @@ std::string JoinGlide(Span, const std::vector<const ShardResult*>& parts) {
 void SearchPath(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit) {
   // The N below the part count as smaller N: a part's list is short and
   // costs its share of one search.
-  r.paths = wide::PathRecordsOfPart(Low64(r.whole.first), Low64(r.piece.first),
-                                    Low64(r.piece.last), FieldOptionsOf(options, stepLimit));
+  r.paths = wide::PathRecordsOfPart(Low64(r.whole.first), Low64(r.piece.first), Low64(r.piece.last),
+                                    FieldOptionsOf(options, stepLimit));
 }
 
 void WritePath(const ShardResult& r, std::string& body) { WriteList(r.paths, PathText, body); }
@@ -295,7 +296,8 @@ bool ReadPath(Cursor& cursor, ShardResult& r) {
 }
 
 bool CheckPathShape(const ShardResult& r, std::string& error) {
-  return CheckList(r, r.paths, [](const wide::PathRecord& p) { return p.peak; }, error) &&
+  return CheckList(
+             r, r.paths, [](const wide::PathRecord& p) { return p.peak; }, error) &&
          std::all_of(r.paths.begin(), r.paths.end(), [&](const wide::PathRecord& p) {
            return p.peak >= p.n || Fail(error, "a peak is never below its N");
          });
@@ -403,8 +405,14 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
   if (r.undecidedCount > r.followed) {
     return Fail(error, "part " + piece + " claims more N undecided than followed");
   }
-  if (Big(r.undecided.size()) > r.undecidedCount) {
-    return Fail(error, "part " + piece + " names more N undecided than it counts");
+  // A line names the lowest of the N it counts, as many as it may: a list
+  // of another length contradicts its count.
+  const wide::BigInt named =
+      r.undecidedCount < kUndecidedNamed ? r.undecidedCount : wide::BigInt(kUndecidedNamed);
+  if (Big(r.undecided.size()) != named) {
+    return Fail(error, "part " + piece + " counts " + r.undecidedCount.str() +
+                           " N undecided but names " + std::to_string(r.undecided.size()) +
+                           ", not the " + named.str() + " a line names");
   }
   for (size_t k = 0; k < r.undecided.size(); ++k) {
     const wide::BigInt& n = r.undecided[k];
@@ -421,8 +429,8 @@ bool CheckVerifyShape(const ShardResult& r, std::string& error) {
     return true;
   }
   if (r.highestAt < Big(r.piece.first) || r.highestAt > Big(r.piece.last)) {
-    return Fail(error, "N=" + r.highestAt.str() + " of the highest value lies outside its part " +
-                           piece);
+    return Fail(error,
+                "N=" + r.highestAt.str() + " of the highest value lies outside its part " + piece);
   }
   // Only 1 has highest value 1: any other N reaches at least itself.
   if ((r.highestAt == 1) != (r.highest == 1)) {
@@ -466,21 +474,23 @@ std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts)
 }
 
 std::string VerifyUndecided(const std::vector<const ShardResult*>& parts) {
+  // What the unsplit check says: its lowest kUndecidedNamed, then the count
+  // of the rest. Each part names the lowest of its own, so in part order the
+  // first that many named are the lowest of the whole range.
   std::string messages;
   const auto add = [&messages](const std::string& message) {
     if (!messages.empty()) messages += '\n';
     messages += message;
   };
+  size_t named = 0;
+  wide::BigInt count = 0;
   for (const ShardResult* part : parts) {
-    for (const wide::BigInt& n : part->undecided) add(UndecidedMessage(n, part->stepLimit));
+    count += part->undecidedCount;
+    for (size_t k = 0; k < part->undecided.size() && named < kUndecidedNamed; ++k, ++named) {
+      add(UndecidedMessage(part->undecided[k], part->stepLimit));
+    }
   }
-  for (const ShardResult* part : parts) {
-    const wide::BigInt unnamed = part->undecidedCount - part->undecided.size();
-    if (unnamed == 0) continue;
-    add("part " + std::to_string(part->part) + '/' + std::to_string(part->count) + " (" +
-        SpanText(part->piece) + "): " +
-        UnnamedMessage(unnamed, part->stepLimit, part->undecided.size()) + " in its line");
-  }
+  if (count > named) add(UnnamedAboveMessage(count - named, parts.front()->stepLimit, named));
   return messages;
 }
 
@@ -488,15 +498,15 @@ std::string NothingUndecided(const std::vector<const ShardResult*>&) { return ""
 
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide, false, NothingUndecided},
+     WideDifference, JoinWide, false, false, NothingUndecided},
     {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
-     CheckRecordsClaims, RecordsDifference, JoinRecords, false, NothingUndecided},
+     CheckRecordsClaims, RecordsDifference, JoinRecords, false, true, NothingUndecided},
     {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
-     GlideDifference, JoinGlide, false, NothingUndecided},
+     GlideDifference, JoinGlide, false, false, NothingUndecided},
     {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
-     PathDifference, JoinPath, false, NothingUndecided},
+     PathDifference, JoinPath, false, false, NothingUndecided},
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify, true, VerifyUndecided},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, false, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -33,6 +33,10 @@ struct KindRules {
   std::string (*join)(Span whole, const std::vector<const ShardResult*>& parts);
   // Whether the parts' N may pass 2^64 - 1 (a check's) or not.
   bool wideN;
+  // Whether one part's answer can be written in more than one true way (a
+  // records list of the first release holds the records of its part alone):
+  // copies are then alike when they join the same after the parts before.
+  bool severalForms;
   // What the parts leave for a person, one message a line (the unsharded
   // run's messages), or nothing: then join answers.
   std::string (*undecided)(const std::vector<const ShardResult*>& parts);

@@ -35,6 +35,22 @@ std::string PartText(uint64_t part, uint64_t count) {
   return std::to_string(part) + '/' + std::to_string(count);
 }
 
+// "verify 1..1000 part 1/3 with a step limit of 100", of what is given:
+// no limit where stepLimit is 0.
+std::string PartDescription(std::optional<Kind> kind, std::optional<Span> whole, uint64_t part,
+                            uint64_t count, uint64_t stepLimit) {
+  std::string text;
+  if (kind.has_value()) text += std::string(RulesFor(*kind).name) + ' ';
+  if (whole.has_value()) text += SpanText(*whole) + ' ';
+  text += "part " + PartText(part, count);
+  if (stepLimit == wide::kDefaultStepLimit) {
+    text += " with the default step limit";
+  } else if (stepLimit != 0) {
+    text += " with a step limit of " + std::to_string(stepLimit);
+  }
+  return text;
+}
+
 std::string Body(const ShardResult& r) {
   const KindRules& rules = RulesFor(r.kind);
   std::string body = std::string(kMagic) + std::string(kVersion) + ' ' + std::string(rules.name) +
@@ -106,9 +122,7 @@ Span PartOf(Span whole, uint64_t part, uint64_t count) {
   // size may be 2^128, and part * size needs up to 192 bits.
   const wide::BigInt size = Big(SizeMinusOne(whole)) + 1;
   // part * size / count < size for part < count, so it fits 128 bits.
-  const auto offset = [&](uint64_t k) {
-    return ToU128(wide::BigInt(k) * size / count);
-  };
+  const auto offset = [&](uint64_t k) { return ToU128(wide::BigInt(k) * size / count); };
   Span piece;
   piece.first = whole.first + offset(part);
   // The last part ends at the range's end; its start + size could be 2^128.
@@ -171,17 +185,34 @@ bool ParseShard(std::string_view line, ShardResult& result, std::string& error) 
   return true;
 }
 
-bool CheckShardLine(std::string_view line, Kind kind, Span whole, uint64_t part, uint64_t count,
+bool CheckShardLine(std::string_view line, const WantedPart& wanted, ShardResult& result,
                     std::string& error) {
   ShardResult r;
   if (!ParseShard(line, r, error)) return false;
-  if (r.kind != kind || r.whole != whole || r.count != count || r.part != part) {
-    return Fail(error, "the line is " + std::string(RulesFor(r.kind).name) + ' ' +
-                           SpanText(r.whole) + " part " + PartText(r.part, r.count) + ", not " +
-                           std::string(RulesFor(kind).name) + ' ' + SpanText(whole) + " part " +
-                           PartText(part, count));
+  // A check's limit is part of what it answers; the other kinds write none.
+  const bool limited = r.kind == Kind::kVerify && wanted.stepLimit.has_value() &&
+                       (!wanted.kind.has_value() || *wanted.kind == Kind::kVerify);
+  const uint64_t wantedLimit = limited ? *wanted.stepLimit : 0;
+  if ((wanted.kind.has_value() && r.kind != *wanted.kind) ||
+      (wanted.whole.has_value() && r.whole != *wanted.whole) || r.count != wanted.count ||
+      r.part != wanted.part || (limited && r.stepLimit != wantedLimit)) {
+    const std::optional<Kind> kind = r.kind;
+    const std::optional<Span> whole = r.whole;
+    return Fail(
+        error,
+        "the line is " + PartDescription(kind, whole, r.part, r.count, limited ? r.stepLimit : 0) +
+            ", not " +
+            PartDescription(wanted.kind, wanted.whole, wanted.part, wanted.count, wantedLimit));
   }
-  return RulesFor(kind).checkClaims(r, error);
+  if (!RulesFor(r.kind).checkClaims(r, error)) return false;
+  result = std::move(r);
+  return true;
+}
+
+bool CheckShardLine(std::string_view line, Kind kind, Span whole, uint64_t part, uint64_t count,
+                    std::string& error) {
+  ShardResult ignored;
+  return CheckShardLine(line, WantedPart{part, count, kind, whole, std::nullopt}, ignored, error);
 }
 
 }  // namespace hailstone::shard

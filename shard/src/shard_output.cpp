@@ -10,11 +10,10 @@ namespace hailstone::shard {
 std::string FormatWideLine(Span whole, const wide::WideResult& best) {
   // Longest case: three 20-digit numbers, one of 10 and 44 characters of text.
   char line[160];
-  const int length = std::snprintf(line, sizeof line,
-                                   "Between %" PRIu64 " and %" PRIu64
-                                   " the max cycle length is %" PRIu32 " for N=%" PRIu64,
-                                   static_cast<uint64_t>(whole.first),
-                                   static_cast<uint64_t>(whole.last), best.largest, best.at);
+  const int length = std::snprintf(
+      line, sizeof line,
+      "Between %" PRIu64 " and %" PRIu64 " the max cycle length is %" PRIu32 " for N=%" PRIu64,
+      static_cast<uint64_t>(whole.first), static_cast<uint64_t>(whole.last), best.largest, best.at);
   return std::string(line, static_cast<size_t>(length));
 }
 
@@ -71,8 +70,9 @@ std::string FormatPathRecords(const std::vector<wide::PathRecord>& records) {
 
 std::string FormatVerifyLine(const wide::BigInt& low, const wide::BigInt& high,
                              const wide::BigInt& followed, const wide::BigInt& highest) {
-  return "Every N from " + Decimal(low) + " to " + Decimal(high) + " falls below itself: " +
-         Decimal(followed) + " followed, highest value " + Decimal(highest) + '\n';
+  return "Every N from " + Decimal(low) + " to " + Decimal(high) +
+         " falls below itself: " + Decimal(followed) + " followed, highest value " +
+         Decimal(highest) + '\n';
 }
 
 std::string UndecidedMessage(const wide::BigInt& n, uint64_t stepLimit) {
@@ -81,10 +81,15 @@ std::string UndecidedMessage(const wide::BigInt& n, uint64_t stepLimit) {
 }
 
 std::string UnnamedMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named) {
-  return Decimal(unnamed) + (unnamed == 1 ? " more N has not fallen below itself" :
-                             " more N have not fallen below themselves") +
+  return Decimal(unnamed) +
+         (unnamed == 1 ? " more N has not fallen below itself"
+                       : " more N have not fallen below themselves") +
          " after " + std::to_string(stepLimit) + " steps, past the " + std::to_string(named) +
          " named";
+}
+
+std::string UnnamedAboveMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named) {
+  return UnnamedMessage(unnamed, stepLimit, named) + " above: check smaller ranges to name them";
 }
 
 }  // namespace hailstone::shard

@@ -72,8 +72,8 @@ TEST(Shard, PartsAreTheFloorSplit) {
 
 TEST(Shard, PartsTileAnyRangeInNearEqualPieces) {
   std::mt19937_64 random(11);
-  std::vector<Span> ranges = {{0, kMax}, {1, kMax},   {kMax - 63, kMax}, {1, 64},
-                              {0, kTop}, {1, kTop},   {kTop - 63, kTop}, {kMax - 5, U128{kMax} + 5}};
+  std::vector<Span> ranges = {{0, kMax}, {1, kMax}, {kMax - 63, kMax}, {1, 64},
+                              {0, kTop}, {1, kTop}, {kTop - 63, kTop}, {kMax - 5, U128{kMax} + 5}};
   for (int k = 0; k < 200; ++k) {
     // Ends of up to 64 bits, and of up to 128.
     const auto end = [&] {
@@ -132,27 +132,52 @@ struct WrittenLine {
 };
 
 constexpr WrittenLine kWrittenBefore[] = {
-    {Kind::kWide, {1, 1000000}, 11, 16,
+    {Kind::kWide,
+     {1, 1000000},
+     11,
+     16,
      "hailstone-shard 1 wide 1..1000000 part 11/16 687501..750000 largest 504 at 704623 check "
      "372f78f6"},
-    {Kind::kWide, {1, 1000000}, 3, 16,
+    {Kind::kWide,
+     {1, 1000000},
+     3,
+     16,
      "hailstone-shard 1 wide 1..1000000 part 3/16 187501..250000 none check fe37ff99"},
-    {Kind::kWide, {18446744073709550616u, kMax}, 7, 8,
+    {Kind::kWide,
+     {18446744073709550616u, kMax},
+     7,
+     8,
      "hailstone-shard 1 wide 18446744073709550616..18446744073709551615 part 7/8 "
      "18446744073709551491..18446744073709551615 largest 864 at 18446744073709551520 check "
      "0d9b1375"},
-    {Kind::kWide, {1, 1}, 0, 1, "hailstone-shard 1 wide 1..1 part 0/1 1..1 largest 1 at 1 check c8304444"},
-    {Kind::kWide, {4294967296, 4294997296}, 5, 7,
+    {Kind::kWide,
+     {1, 1},
+     0,
+     1,
+     "hailstone-shard 1 wide 1..1 part 0/1 1..1 largest 1 at 1 check c8304444"},
+    {Kind::kWide,
+     {4294967296, 4294997296},
+     5,
+     7,
      "hailstone-shard 1 wide 4294967296..4294997296 part 5/7 4294988725..4294993010 largest 527 "
      "at 4294989947 check f164dea7"},
-    {Kind::kRecords, {1, 100000}, 1, 3,
+    {Kind::kRecords,
+     {1, 100000},
+     1,
+     3,
      "hailstone-shard 1 records 1..100000 part 1/3 33334..66666 records 33334:55,33336:117,"
      "33342:161,33371:236,33554:267,34239:311,35655:324,52527:340 check f1fe749c"},
-    {Kind::kRecords, {18446744073709551000u, kMax}, 2, 5,
+    {Kind::kRecords,
+     {18446744073709551000u, kMax},
+     2,
+     5,
      "hailstone-shard 1 records 18446744073709551000..18446744073709551615 part 2/5 "
      "18446744073709551246..18446744073709551368 records 18446744073709551246:621,"
      "18446744073709551300:864 check 1043846f"},
-    {Kind::kRecords, {1, 30}, 0, 2,
+    {Kind::kRecords,
+     {1, 30},
+     0,
+     2,
      "hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,3:8,6:9,7:17,9:20 check "
      "8373885d"},
 };
@@ -188,22 +213,50 @@ TEST(Shard, LinesWrittenByTheFirstReleaseStillHold) {
   ASSERT_TRUE(merged.ok) << merged.error;
   EXPECT_EQ(merged.output, "Between 1 and 100000 the max cycle length is 351 for N=77031\n");
   // Records lines of the first release beside today's parts of the same
-  // search.
+  // search, today's copy of their own part among them: two true copies.
   for (const WrittenLine& written : kWrittenBefore) {
     if (written.kind != Kind::kRecords) continue;
     std::vector<SourceLine> lines = {{"old:1", written.line}};
     for (uint64_t k = 0; k < written.count; ++k) {
-      if (k == written.part) continue;
       lines.push_back({"new:" + std::to_string(k),
                        FormatShard(SearchShard(Kind::kRecords, written.whole, k, written.count))});
     }
     const MergeOutcome mixed = Merge(lines);
     ASSERT_TRUE(mixed.ok) << written.line << ": " << mixed.error;
-    EXPECT_EQ(mixed.output,
-              FormatRecords(wide::Records(static_cast<uint64_t>(written.whole.first),
-                                          static_cast<uint64_t>(written.whole.last))))
+    EXPECT_EQ(mixed.output, FormatRecords(wide::Records(static_cast<uint64_t>(written.whole.first),
+                                                        static_cast<uint64_t>(written.whole.last))))
         << written.line;
   }
+}
+
+TEST(ShardMerge, CopiesOfTheFirstReleasesFormAreComparedByWhatTheySay) {
+  const Span whole{1, 100000};
+  const std::string today = FormatShard(SearchShard(Kind::kRecords, whole, 1, 3));
+  const std::string old = kWrittenBefore[5].line;
+  ASSERT_NE(old.find("35655:324,"), std::string::npos);
+  std::string withoutRecord = old.substr(0, old.find(" check "));
+  withoutRecord.erase(withoutRecord.find("35655:324,"), 10);  // a record of the whole range
+  std::string withoutOther = old.substr(0, old.find(" check "));
+  withoutOther.erase(withoutOther.find("33336:117,"), 10);  // a record of the part alone
+  const std::string first = FormatShard(SearchShard(Kind::kRecords, whole, 0, 3));
+  const std::string last = FormatShard(SearchShard(Kind::kRecords, whole, 2, 3));
+  std::vector<SourceLine> lines = {{"a:1", first},
+                                   {"a:2", today},
+                                   {"a:3", last},
+                                   {"b:2", WithCheck(withoutRecord)},
+                                   {"c:2", WithCheck(withoutOther)}};
+  // 33336 is no record of 1..100000 (it has a smaller N at least as long):
+  // leaving it out says the same.
+  EXPECT_EQ(Merge(lines).error,
+            "a:2 and b:2 disagree on part 1/3 (33334..66666): 8 records against 7, first "
+            "difference 33337:91 against 33336:117");
+  lines.erase(lines.begin() + 3);
+  EXPECT_TRUE(Merge(lines).ok) << Merge(lines).error;
+  // Without the part before them, what they say is not yet known: only the
+  // missing part is named.
+  lines.erase(lines.begin());
+  lines.push_back({"d:2", old});
+  EXPECT_EQ(Merge(lines).error, "part 0/3 (1..33333) of records 1..100000 in 3 parts is missing");
 }
 
 TEST(Shard, LinesReadBackAsWritten) {
@@ -249,6 +302,13 @@ struct BadLine {
   std::string errorPart;
 };
 
+// "501,503,...": count odd N of 501..1000, as a line names them.
+std::string UndecidedList(int count) {
+  std::string list;
+  for (int k = 0; k < count; ++k) list += (k > 0 ? "," : "") + std::to_string(501 + 2 * k);
+  return list;
+}
+
 TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
   const BadLine cases[] = {
       {"hello", "not a shard line"},
@@ -291,7 +351,23 @@ TEST(Shard, WellCheckedLinesOfTheWrongShapeAreRefused) {
        "more N undecided than followed"},
       {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
                  "undecided 1 7,9"),
-       "names more N undecided than it counts"},
+       "counts 1 N undecided but names 2, not the 1 a line names"},
+      // A line names the lowest of its count, up to kUndecidedNamed: no
+      // fewer, and no more.
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 2 703"),
+       "counts 2 N undecided but names 1, not the 2 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 150 703"),
+       "counts 150 N undecided but names 1, not the 100 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 101 " +
+                 UndecidedList(101)),
+       "counts 101 N undecided but names 101, not the 100 a line names"},
+      {WithCheck("hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 100 followed 279 "
+                 "highest 190996 at 871 undecided 150 " +
+                 UndecidedList(100)),
+       ""},
       {WithCheck("hailstone-shard 1 verify 1..9 part 0/1 1..9 limit 5 followed 3 highest 52 at 7 "
                  "undecided 2 9,7"),
        "not ascending"},
@@ -459,7 +535,8 @@ TEST(ShardMerge, EveryBadSetIsRefusedNamingTheLine) {
   forgedSet[3].text = forged;
   // True, but not the best of its part: only a second copy can tell.
   const SourceLine underReported = {
-      "node-b:3", WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 174 at 937")};
+      "node-b:3",
+      WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 174 at 937")};
 
   const MergeFault cases[] = {
       {"empty", {}, "no shard lines"},
@@ -529,7 +606,8 @@ TEST(ShardMerge, EveryDisagreementAndEveryMissingPartIsNamed) {
 
   // A record left out in each part.
   const std::vector<SourceLine> records = ShardLines(Kind::kRecords, {1, 30}, 2);
-  lines = {records[0], records[1],
+  lines = {records[0],
+           records[1],
            {"b:1", WithCheck("hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,"
                              "27:112")},
            {"b:2", WithCheck("hailstone-shard 1 records 1..30 part 0/2 1..15 records 1:1,2:2,6:9,"
@@ -588,14 +666,16 @@ TEST(ShardMerge, CheckClaimsAreRecomputed) {
     const char* error;
   };
   const Damage damages[] = {
-      {279, "250505", 703, "shard-1:1: N=703 reaches 250504 before it falls below itself, not "
-                          "250505"},
+      {279, "250505", 703,
+       "shard-1:1: N=703 reaches 250504 before it falls below itself, not "
+       "250505"},
       {279, "250504", 704, "shard-1:1: N=704 reaches 704 before it falls below itself, not 250504"},
       {279, "250504", 400, "shard-1:1: N=400 of the highest value lies outside its part 501..1000"},
       {501, "250504", 703, "shard-1:1: part 501..1000 claims more N followed than it holds"},
       {279, "0", 0, "shard-1:1: part 501..1000 names no N for its highest value"},
-      {279, "1", 703, "shard-1:1: part 501..1000 names N=703 for highest value 1, which no "
-                      "check does"},
+      {279, "1", 703,
+       "shard-1:1: part 501..1000 names N=703 for highest value 1, which no "
+       "check does"},
   };
   for (const Damage& d : damages) {
     ShardResult damaged = result;
@@ -613,7 +693,8 @@ TEST(ShardMerge, CheckClaimsAreRecomputed) {
             WithCheck("hailstone-shard 1 verify 3..5 part 1/2 4..5 followed 0 highest none"));
   const MergeOutcome merged = Merge(ShardLines(Kind::kVerify, {3, 5}, 2));
   ASSERT_TRUE(merged.ok) << merged.error;
-  EXPECT_EQ(merged.output, "Every N from 3 to 5 falls below itself: 1 followed, highest value 16\n");
+  EXPECT_EQ(merged.output,
+            "Every N from 3 to 5 falls below itself: 1 followed, highest value 16\n");
 }
 
 TEST(ShardMerge, ChecksPast64BitsMergeToTheUnshardedCheck) {
@@ -724,8 +805,7 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
 
   std::vector<SourceLine> lines;
   wide::BigInt counted = 0;
-  std::string expected;  // the named N of every part, in order, then the unnamed
-  std::string unnamed;
+  bool cut = false;  // some part counts more N than its line names
   for (uint64_t k = 0; k < 3; ++k) {
     const ShardResult r = LimitedPart(whole, k, 3, 20);
     // Each part names the lowest of its own, at most kUndecidedNamed.
@@ -737,13 +817,7 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
     own.resize(std::min<size_t>(own.size(), kUndecidedNamed));
     EXPECT_EQ(r.undecided, own);
     counted += r.undecidedCount;
-    for (const wide::BigInt& n : own) expected += UndecidedMessage(n, 20) + '\n';
-    if (r.undecidedCount > own.size()) {
-      unnamed += "part " + std::to_string(k) + "/3 (" + Text(r.piece.first) + ".." +
-                 Text(r.piece.last) + "): " +
-                 UnnamedMessage(r.undecidedCount - own.size(), 20, own.size()) +
-                 " in its line\n";
-    }
+    cut = cut || r.undecidedCount > own.size();
     const std::string line = FormatShard(r);
     ShardResult back;
     std::string error;
@@ -752,13 +826,33 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
     lines.push_back({"shard-" + std::to_string(k) + ":1", line});
   }
   EXPECT_EQ(counted, all.candidateCount);
-  ASSERT_FALSE(unnamed.empty());
+  ASSERT_TRUE(cut);
+  // The merge says what the unsplit check says: the lowest of the whole
+  // range, then the count of the rest.
+  std::string expected;
+  for (size_t k = 0; k < kUndecidedNamed; ++k) {
+    expected += UndecidedMessage(all.candidates[k], 20) + '\n';
+  }
+  expected += UnnamedAboveMessage(all.candidateCount - kUndecidedNamed, 20, kUndecidedNamed) + '\n';
   std::shuffle(lines.begin(), lines.end(), std::mt19937_64(3));
   MergeOutcome merged = Merge(lines);
   EXPECT_FALSE(merged.ok);
   EXPECT_TRUE(merged.undecided);
   EXPECT_EQ(merged.output, "");
-  EXPECT_EQ(merged.error + '\n', expected + unnamed);
+  EXPECT_TRUE(merged.error + '\n' == expected) << merged.error;
+  // Fewer than a line names, over several parts: every one of them, no count.
+  lines = {{"a:1", FormatShard(LimitedPart({1, 1000}, 0, 2, 100))},
+           {"a:2", FormatShard(LimitedPart({1, 1000}, 1, 2, 100))}};
+  EXPECT_EQ(Merge(lines).error, UndecidedMessage(703, 100));
+  field.stepLimit = 100;
+  std::string few;
+  for (const wide::BigInt& n : wide::Verify(1, 3000, field).candidates) {
+    few += (few.empty() ? "" : "\n") + UndecidedMessage(n, 100);
+  }
+  lines = {{"a:1", FormatShard(LimitedPart({1, 3000}, 0, 3, 100))},
+           {"a:2", FormatShard(LimitedPart({1, 3000}, 2, 3, 100))},
+           {"a:3", FormatShard(LimitedPart({1, 3000}, 1, 3, 100))}};
+  EXPECT_EQ(Merge(lines).error, few);
 
   // A limit no walk reaches: the same line as the default's, but for the
   // limit it names, and the same answer.
@@ -794,7 +888,8 @@ TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {
 
   // Each named N is followed again: one that falls within the limit (703
   // at 132 steps, 871 at 57) is no candidate, and the line is refused.
-  for (const auto& [limit, named] : {std::pair{uint64_t{132}, 703}, std::pair{uint64_t{100}, 871}}) {
+  for (const auto& [limit, named] :
+       {std::pair{uint64_t{132}, 703}, std::pair{uint64_t{100}, 871}}) {
     lines = {{"a:1", FormatShard(LimitedPart({1, 1000}, 0, 2, limit))}};
     ShardResult forged = LimitedPart({1, 1000}, 1, 2, limit);
     forged.undecided = {named};
@@ -843,14 +938,21 @@ TEST(Shard, CheckingOneLineNamesItsSearchAndPart) {
     std::string line, errorPart;
   };
   const Asked cases[] = {
-      {Kind::kRecords, {1, 1000}, 2, 3, line,
+      {Kind::kRecords,
+       {1, 1000},
+       2,
+       3,
+       line,
        "the line is records 1..1000 part 1/3, not records 1..1000 part 2/3"},
       {Kind::kWide, {1, 1000}, 1, 3, line, "not wide 1..1000 part 1/3"},
       {Kind::kRecords, {1, 999}, 1, 3, line, "not records 1..999 part 1/3"},
       {Kind::kRecords, {1, 1000}, 1, 4, line, "not records 1..1000 part 1/4"},
       {Kind::kRecords, {1, 1000}, 1, 3, line.substr(0, 60), "malformed"},
       {Kind::kRecords, {1, 1000}, 1, 3, "", "not a shard line"},
-      {Kind::kWide, {1, 1000}, 3, 4,
+      {Kind::kWide,
+       {1, 1000},
+       3,
+       4,
        WithCheck("hailstone-shard 1 wide 1..1000 part 3/4 751..1000 largest 200 at 871"),
        "N=871 has cycle length 179, not 200"},
   };

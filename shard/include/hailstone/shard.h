@@ -8,8 +8,9 @@
 //   hailstone-shard 1 records 1..30 part 1/2 16..30 records 16:5,19:21,25:24,27:112 check ...
 //   hailstone-shard 1 glide 2..1000 part 1/2 501..1000 records 501:1,503:13,...,703:132 check ...
 //   hailstone-shard 1 path 1..1000 part 1/2 501..1000 records 501:1504,...,703:250504 check ...
-//   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 followed 279 highest 250504 at 703 check ...
-//   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 120 followed 500 highest 250504 at 703
+//   hailstone-shard 1 verify 1..1000 part 1/2 501..1000 followed 279 highest 250504 at 703 check
+//   ... hailstone-shard 1 verify 1..1000 part 1/2 501..1000 limit 120 followed 500 highest 250504
+//   at 703
 //     undecided 2 703,937 check ...   (one line)
 // A check's bounds go up to 2^128 - 1; every other kind's stop at 2^64 - 1.
 // The check is a CRC-32 of everything before " check ", so a line that was
@@ -18,12 +19,14 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "hailstone/shard_output.h"
 #include "hailstone/field.h"
+#include "hailstone/shard_output.h"
 #include "hailstone/wide.h"
 
 namespace hailstone::shard {
@@ -134,6 +137,21 @@ bool ParseShard(std::string_view line, ShardResult& result, std::string& error);
 bool CheckShardLine(std::string_view line, Kind kind, Span whole, uint64_t part, uint64_t count,
                     std::string& error);
 
+// What a worker's line must be the line of: the part-th of count parts,
+// and, where given, of the kind search over whole, with stepLimit for a
+// check (path and glide lines carry no limit: theirs is one answer or none).
+struct WantedPart {
+  uint64_t part = 0;
+  uint64_t count = 1;
+  std::optional<Kind> kind;
+  std::optional<Span> whole;
+  std::optional<uint64_t> stepLimit;
+};
+
+// The same for what is given of the part's search; result is the line's.
+bool CheckShardLine(std::string_view line, const WantedPart& wanted, ShardResult& result,
+                    std::string& error);
+
 // One line of merge input and where it came from ("file:line").
 struct SourceLine {
   std::string where;
@@ -162,5 +180,23 @@ struct MergeOutcome {
 // must share their step limit; N they name as undecided make the outcome
 // undecided, never ok.
 MergeOutcome Merge(const std::vector<SourceLine>& lines);
+
+// The same a line at a time, so that a reader stops at the first line that
+// breaks it rather than read on: Add is false from that line on, and
+// Finish says what Merge would of the lines added.
+class Merger {
+ public:
+  Merger();
+  ~Merger();
+  Merger(const Merger&) = delete;
+  Merger& operator=(const Merger&) = delete;
+
+  bool Add(const SourceLine& line);
+  MergeOutcome Finish() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace hailstone::shard

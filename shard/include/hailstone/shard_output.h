@@ -42,4 +42,8 @@ std::string UndecidedMessage(const wide::BigInt& n, uint64_t stepLimit);
 // says where they are named), without a line break.
 std::string UnnamedMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named);
 
+// The line a check ends with where it named the lowest named N above, one
+// line each: UnnamedMessage then " above: check smaller ranges to name them".
+std::string UnnamedAboveMessage(const wide::BigInt& unnamed, uint64_t stepLimit, size_t named);
+
 }  // namespace hailstone::shard
