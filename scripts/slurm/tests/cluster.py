@@ -22,14 +22,15 @@ class NotReady(Exception):
     """The cluster could not be built; the message says what is missing."""
 
 
-def mount_points(mountinfo):
-    """The mount points that /proc/self/mountinfo lists."""
-    points = set()
+def mounts(mountinfo):
+    """{mount point: file system type} as /proc/self/mountinfo lists them."""
+    found = {}
     for line in mountinfo.splitlines():
         fields = line.split(" ")
-        if len(fields) > 4:
-            points.add(fields[4].replace("\\040", " "))
-    return points
+        # Optional fields end at "-"; the type follows it.
+        if len(fields) > 4 and "-" in fields[6:-1]:
+            found[fields[4].replace("\\040", " ")] = fields[fields.index("-", 6) + 1]
+    return found
 
 
 def missing_requirements(mountinfo, cgroup="/sys/fs/cgroup", which=shutil.which):
@@ -38,11 +39,13 @@ def missing_requirements(mountinfo, cgroup="/sys/fs/cgroup", which=shutil.which)
     commands = [name for name in COMMANDS if not which(name)]
     if commands:
         missing.append("the commands %s (scripts/setup slurm installs them)" % ", ".join(commands))
-    points = mount_points(mountinfo)
-    if "/" not in points:
+    found = mounts(mountinfo)
+    if "/" not in found:
         missing.append("/ as a mount point (ip netns needs it; in a container, run it with"
                        " its root a mount of its own)")
-    if not os.path.isdir(cgroup) or cgroup not in points:
+    # cgroup2 at the folder itself, or version 1's hierarchies below it.
+    if not any(kind in ("cgroup", "cgroup2") and (point == cgroup or point.startswith(cgroup + "/"))
+               for point, kind in found.items()):
         missing.append("a cgroup file system at %s (slurmd needs it)" % cgroup)
     return missing
 

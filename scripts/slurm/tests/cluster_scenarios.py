@@ -494,6 +494,8 @@ def main():
         failure = str(error)
     except KeyboardInterrupt:
         failure = "interrupted"
+    except Exception as error:  # a FAILED line however the cluster breaks
+        failure = "the cluster: %s: %s" % (type(error).__name__, error)
     finally:
         if Scenarios.cluster is not None:
             Scenarios.cluster.tear_down()
