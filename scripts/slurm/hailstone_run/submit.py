@@ -16,7 +16,7 @@ from . import status
 from .manifest import NAME as MANIFEST, DEFAULT_STEP_LIMIT, BadManifest, Manifest
 from .merge import command, merge_run
 from .parts import PartSet
-from .shard_check import file_problem
+from .shard_check import CannotCheck, can_check, file_problem
 from .slurm import Jobs, QueueRefused, Queuer, Unreachable, max_array_size
 
 USAGE = """submit [--twice PERCENT] [--step-limit STEPS] MODE M LOW HIGH DIR [CLI] [-- SBATCH_OPTION...]
@@ -188,6 +188,7 @@ def submit(args):
     limit = canonical(limit) if limit else ""
     if limit == DEFAULT_STEP_LIMIT:
         limit = ""
+    can_check(Manifest(mode, low, high, count, limit=limit), cli)
     version = subprocess.run([cli, "--version"], stdout=subprocess.PIPE, text=True)
     if version.returncode != 0:
         raise Refused("%s --version failed" % cli)
@@ -350,7 +351,7 @@ def main(argv):
     except Usage:
         print("usage: " + USAGE, file=sys.stderr)
         return 2
-    except (Refused, QueueRefused) as error:
+    except (Refused, QueueRefused, CannotCheck) as error:
         print("submit: %s" % error, file=sys.stderr)
         return 2
     except Unreachable as error:

@@ -100,10 +100,30 @@ class ResumeTest(FakeSlurmCase):
                 first = len(self.sbatch_calls())
                 done = self.submit(*args, "verify", "3", "1", "3000", self.dir, self.cli)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertRegex(done.stderr, r"set aside shard-1.txt \(not part 1/3 of verify"
-                                 r" 1\.\.3000.*\): aside/shard-1.txt.\d+T\d+Z")
+                self.assertRegex(done.stderr, r"set aside shard-1.txt \(.*: the line is verify 1\.\.3000"
+                                 r" part 1/3 with .*, not verify 1\.\.3000 part 1/3 with .*\):"
+                                 r" aside/shard-1.txt.\d+T\d+Z")
                 self.assertTrue(done.stdout.startswith("search %d parts 1\n" % (first + 100)))
                 self.assertTrue(self.exists("shard-0.txt") and self.exists("shard-2.txt"))
+
+    def test_a_cli_that_cannot_check_shard_files_sets_nothing_aside(self):
+        self.submit("wide", "2", "1", "1000", self.dir, self.cli)
+        for k in range(2):
+            self.shard("wide", k, 2, "1", "1000")
+        older = os.path.join(self.root, "older-cli")
+        with open(older, "w") as f:
+            f.write('#!/bin/sh\ncase " $* " in *" --check-shard "*)\n'
+                    '  echo "hailstone-cli: unknown option \'--check-shard\'" >&2; exit 2 ;;\n'
+                    'esac\nexec %s "$@"\n' % self.cli)
+        os.chmod(older, 0o755)
+        for args in (["--resume", self.dir, older], ["--status", self.dir]):
+            with self.subTest(args=args[0]):
+                if args[0] == "--status":
+                    self.write("run.txt", self.read("run.txt").replace("cli " + self.cli, "cli " + older))
+                done = self.submit(*args)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("cannot check this run's shard files (unknown option", done.stderr)
+                self.assertTrue(self.exists("shard-0.txt") and self.exists("shard-1.txt"))
 
     def test_a_damaged_line_in_a_deep_directory_is_set_aside(self):
         self.dir = os.path.join(self.root, *["a-rather-long-folder-name-%d" % i for i in range(6)])
@@ -179,7 +199,7 @@ class StatusTest(FakeSlurmCase):
         self.assertEqual(lines[1], "[########................................] 1 of 5 parts done (20%)")
         self.assertEqual(lines[2:5], [
             "done 1, running 1, queued 1, failed 1 (part 2), missing 0, bad 1",
-            "bad part 4: shard-4.txt: cut short",
+            "bad part 4: 'shard-4.txt':1: malformed shard line: no check at its end",
             "failed part 2: ended without a shard file, log search-100_2.log"])
         self.assertEqual(lines[5], "about 3 min left (1 parts took 40 s each on average, 1 at a time)")
         self.assertTrue(lines[6].startswith("once the run's jobs have ended, resume: "))
