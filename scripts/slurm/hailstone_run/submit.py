@@ -48,7 +48,7 @@ def parse(argv):
         argv, extra = argv[:split], argv[split + 1:]
     else:
         extra = []
-    parser = Parser(prog="submit", usage=USAGE, add_help=False)
+    parser = Parser(prog="submit", usage=USAGE, add_help=False, allow_abbrev=False)
     parser.add_argument("--status", metavar="DIR")
     parser.add_argument("--resume", action="store_true")
     parser.add_argument("--twice", metavar="PERCENT")
@@ -141,7 +141,7 @@ def show_status(directory):
         raise Refused("no directory %s" % directory)
     directory = os.path.abspath(directory)
     run = read_run(directory, "%s holds no run (%s is missing)" % (directory, MANIFEST))
-    lines = status.report(run, run.cli, directory, command(here(), "--resume", directory),
+    lines = status.report(run, resolve_cli(run.cli), directory, command(here(), "--resume", directory),
                           squeue_here=bool(shutil.which("squeue")))
     print("\n".join(lines))
     return 0
@@ -353,6 +353,10 @@ def main(argv):
         return 2
     except (Refused, QueueRefused, CannotCheck) as error:
         print("submit: %s" % error, file=sys.stderr)
+        return 2
+    except OSError as error:
+        where = " " + error.filename if error.filename else ""
+        print("submit: cannot use%s: %s" % (where, error.strerror or error), file=sys.stderr)
         return 2
     except Unreachable as error:
         print("submit: cannot reach Slurm, so what runs or waits is unknown (%s)" % error,

@@ -2,9 +2,9 @@
 (cluster.py): each merged answer against one plain run of the same search,
 then what a long run meets: a lost node, a failing task, shard files
 damaged on disk, a resume into another run's directory, a worker that
-under-reports, the controller gone; and the GNU parallel lines. Every
-scenario runs, whatever the others do, and the count ends it:
-  python3 cluster_scenarios.py CLI      (as root; scripts/test-slurm runs it)
+under-reports, the controller gone; and the GNU parallel lines.
+run_cluster.py builds the cluster, runs every scenario whatever the others
+do, and counts them.
 """
 
 import glob
@@ -12,15 +12,13 @@ import hashlib
 import os
 import re
 import shlex
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-from cluster import NODES, Cluster, NotReady, wait_for
+import stand_ins
+from cluster import wait_for
 
 TESTS = os.path.dirname(os.path.abspath(__file__))
 SLURM = os.path.dirname(TESTS)
@@ -36,13 +34,6 @@ def say(text):
 
 def indented(text):
     return "".join("    " + line + "\n" for line in text.splitlines())
-
-
-def script(path, text):
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, 0o755)
-    return path
 
 
 class Scenarios(unittest.TestCase):
@@ -173,9 +164,7 @@ class Scenarios(unittest.TestCase):
         # line (a full disk).
         full = self.path("full")
         os.mkdir(full)
-        cli = script(self.path("full-cli"), '#!/usr/bin/env bash\nline=$(%s "$@") || exit\n'
-                     'printf "%%s" "${line:0:30}"\necho "full-cli: No space left on device" >&2\n'
-                     'exit 1\n' % shlex.quote(self.cli))
+        cli = stand_ins.full(self.path("full-cli"), self.cli)
         done = subprocess.run([os.path.join(SLURM, "search.sbatch"), "wide", "4", "1", "100", full, cli],
                               env=dict(os.environ, SLURM_ARRAY_TASK_ID="2"), capture_output=True)
         self.assertNotEqual(done.returncode, 0)
@@ -293,27 +282,12 @@ class Scenarios(unittest.TestCase):
 
     def flaky_cli(self):
         """A hailstone-cli that fails part 1 of 4 while flaky-on exists."""
-        return script(self.path("flaky-cli"), """#!/usr/bin/env bash
-if [ -e %s ]; then
-  for arg; do [ "$arg" = 1/4 ] && { echo "flaky-cli: failing on purpose" >&2; exit 1; }; done
-fi
-exec %s "$@"
-""" % (shlex.quote(self.path("flaky-on")), shlex.quote(self.cli)))
+        return stand_ins.flaky(self.path("flaky-cli"), self.cli, self.path("flaky-on"))
 
     def test_a_node_lost_mid_array(self):
         # Tasks that write half their line, wait, then the rest: a node lost
         # in between must leave no shard file behind.
-        cli = script(self.path("slow-cli"), """#!/usr/bin/env bash
-case " $* " in
-  *" --check "*) exec %s "$@" ;;
-  *" --shard "*)
-    line=$(%s "$@") || exit
-    printf '%%s' "${line:0:30}"
-    sleep 3
-    printf '%%s\\n' "${line:30}" ;;
-  *) exec %s "$@" ;;
-esac
-""" % ((shlex.quote(self.cli),) * 3))
+        cli = stand_ins.slow(self.path("slow-cli"), self.cli)
         directory = self.path("lost")
         out = self.submit_ok("wide", "9", "1", "900000", directory, cli)
         search, merge, victim = out.split()[1], self.merge_of(out), "c2"
@@ -349,25 +323,7 @@ esac
         # with its true cycle length and a valid check, in place of the part's
         # answer.
         sabotaged = self.path("sabotaged")
-        cli = script(self.path("wrong-cli"), """#!/usr/bin/env bash
-[ "${SLURMD_NODENAME-}" = c1 ] && [[ " $* " == *" --shard "* ]] || exec %(cli)s "$@"
-line=$(%(cli)s "$@") || exit
-python3 - "$line" %(cli)s %(log)s <<'PY'
-import subprocess, sys, zlib
-line, cli, log = sys.argv[1:]
-words = line.split(" ")
-if words[7] == "largest":
-    last = words[6].split("..")[1]
-    length = subprocess.run([cli, "--length", last], capture_output=True, text=True).stdout.split()[1]
-    if (length, last) != (words[8], words[10]):
-        words[8], words[10] = length, last
-        body = " ".join(words[:-2])
-        line = "%%s check %%08x" %% (body, zlib.crc32(body.encode()))
-        with open(log, "a") as f:
-            f.write(words[5].split("/")[0] + "\\n")
-print(line)
-PY
-""" % {"cli": shlex.quote(self.cli), "log": shlex.quote(sabotaged)})
+        cli = stand_ins.wrong(self.path("wrong-cli"), self.cli, sabotaged)
         directory = self.path("twice")
         out = self.submit_ok("--twice", "100", "wide", "6", "1", "600000", directory, cli)
         self.assertEqual(self.wait_for_job(self.merge_of(out)), "FAILED")
@@ -425,108 +381,9 @@ PY
     def test_the_status_without_a_controller_says_so(self):
         # Last: the controller goes, and what runs can no longer be told.
         directory = self.path("unreachable")
-        out = self.submit_ok("wide", "4", "1", "100000000", directory, self.cli)
+        self.submit_ok("wide", "4", "1", "100000000", directory, self.cli)
         self.cluster.stop(self.cluster.slurmctld)
         done = self.submit("--status", directory)
         self.assertEqual((done.returncode, done.stdout), (2, ""), done.stdout)
         self.assertIn("cannot reach Slurm", done.stderr)
         say("the status with the controller gone: " + done.stderr.strip())
-        del out
-
-
-class Counted(unittest.TextTestResult):
-    """One line a scenario as it ends, and each failure in full."""
-
-    def startTest(self, test):
-        super().startTest(test)
-        self.began = time.monotonic()
-
-    def report(self, test, word):
-        say("%s %s (%.0f s)" % (word, test._testMethodName, time.monotonic() - self.began))
-
-    def addSuccess(self, test):
-        super().addSuccess(test)
-        self.report(test, "PASS")
-
-    def addFailure(self, test, err):
-        super().addFailure(test, err)
-        self.report(test, "FAIL")
-
-    def addError(self, test, err):
-        super().addError(test, err)
-        self.report(test, "FAIL")
-
-    def addSubTest(self, test, subtest, err):
-        super().addSubTest(test, subtest, err)
-        if err is not None:
-            say("FAIL %s" % subtest.id().split(".")[-1])
-
-
-def scenarios():
-    """In the order they are written: the node lost and the controller gone come late."""
-    names = [name for name in vars(Scenarios) if name.startswith("test_")]
-    return unittest.TestSuite(Scenarios(name) for name in names)
-
-
-def main():
-    if len(sys.argv) != 2:
-        print("usage: cluster_scenarios.py CLI", file=sys.stderr)
-        return 2
-    Scenarios.cli = os.path.abspath(sys.argv[1])
-    Scenarios.work = tempfile.mkdtemp(prefix="hailstone-slurm.", dir=os.environ.get("TMPDIR", "/tmp"))
-    os.chmod(Scenarios.work, 0o755)
-
-    def stop(signum, _frame):
-        raise KeyboardInterrupt("signal %d" % signum)
-    for signum in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, stop)
-    suite = scenarios()
-    total = suite.countTestCases()
-    failure, result = None, None
-    try:
-        Scenarios.cluster = Cluster(Scenarios.work)
-        Scenarios.cluster.build()
-        say("cluster up: slurmctld on %s, nodes %s on 10.213.7.2-4, 2 CPUs each (%d here)"
-            % (Scenarios.cluster.addr["ctl"], " ".join(NODES), os.cpu_count()))
-        runner = unittest.TextTestRunner(stream=sys.stderr, verbosity=0, resultclass=Counted)
-        result = runner.run(suite)
-    except NotReady as error:
-        failure = str(error)
-    except KeyboardInterrupt:
-        failure = "interrupted"
-    except Exception as error:  # a FAILED line however the cluster breaks
-        failure = "the cluster: %s: %s" % (type(error).__name__, error)
-    finally:
-        if Scenarios.cluster is not None:
-            Scenarios.cluster.tear_down()
-    if result is not None:
-        # A scenario counts once however many of its cases failed; none ran
-        # where the plain runs could not be queued.
-        names = {getattr(getattr(test, "test_case", test), "_testMethodName", "setUpClass")
-                 for test, _ in result.failures + result.errors}
-        passed = total - len(names) if result.testsRun == total else 0
-        say("%d passed, %d failed" % (passed, total - passed))
-        if passed != total and failure is None:
-            failure = "%d of %d scenarios" % (total - passed, total)
-    if failure:
-        show_logs(Scenarios.work)
-    shutil.rmtree(Scenarios.work, ignore_errors=True)
-    if failure:
-        print("test-slurm: FAILED: " + failure, file=sys.stderr)
-        return 1
-    say("passed")
-    return 0
-
-
-def show_logs(work):
-    # The daemons' logs and the merges'; a task's own log is named by its
-    # scenario's failure where it matters.
-    for log in sorted(glob.glob(glob.escape(work) + "/*.log") + glob.glob(glob.escape(work) + "/*/merge-*.log")):
-        if os.path.getsize(log):
-            print("== " + log, file=sys.stderr)
-            with open(log, errors="replace") as f:
-                sys.stderr.write("".join(f.readlines()[-30:]))
-
-
-if __name__ == "__main__":
-    sys.exit(main())
