@@ -37,6 +37,7 @@ std::string HelpText();
 // "K/M", part K of M, as --shard and --check-shard take it.
 bool ParsePartOfCount(std::string_view text, uint64_t& part, uint64_t& count);
 // What such a text must be, for a refusal.
-inline constexpr const char* kPartOfCountNeeds = "whole numbers with 0 <= K < M";
+inline constexpr const char* kPartOfCountNeeds =
+    "whole numbers with 0 <= K < M <= 18446744073709551615";
 
 }  // namespace hailstone::cli

@@ -18,23 +18,35 @@ bool LineReader::Next(std::string& line, bool& tooLong) {
   for (;;) {
     if (pos_ == end_) {
       const size_t got = source_(buffer_.data(), buffer_.size());
-      if (got == 0) return any;
+      if (got == 0) return any && !skipping_;
       pos_ = 0;
       end_ = got < buffer_.size() ? got : buffer_.size();
     }
-    any = true;
     const char* start = buffer_.data() + pos_;
     const void* nl = std::memchr(start, '\n', end_ - pos_);
     const size_t take =
         nl ? static_cast<size_t>(static_cast<const char*>(nl) - start) : end_ - pos_;
-    if (!tooLong) {
-      if (take > maxLineBytes_ - line.size()) {
-        tooLong = true;
-        line.append(start, maxLineBytes_ - line.size());
-      } else {
-        line.append(start, take);
+    if (skipping_) {
+      // The rest of a line already given cut: read past, kept nowhere.
+      pos_ += take;
+      if (nl) {
+        ++pos_;
+        skipping_ = false;
       }
+      continue;
     }
+    any = true;
+    if (take > maxLineBytes_ - line.size()) {
+      // Given at once, so that a caller can stop without reading the rest
+      // of a line that may never end.
+      const size_t room = maxLineBytes_ - line.size();
+      line.append(start, room);
+      pos_ += room;
+      tooLong = true;
+      skipping_ = true;
+      return true;
+    }
+    line.append(start, take);
     pos_ += take;
     if (nl) {
       ++pos_;

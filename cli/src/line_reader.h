@@ -23,9 +23,9 @@ class LineReader {
 
   // The next line, without its '\n'; false at the end of input. A last line
   // without '\n' still counts. A line longer than maxLineBytes comes back cut
-  // to that many bytes with tooLong set, and the rest of it is read past
-  // without being kept, so no input can make the reader hold more than the
-  // limit.
+  // to that many bytes with tooLong set as soon as it passes the limit, and
+  // the next call first reads past the rest of it without keeping it, so no
+  // input can make the reader hold more than the limit.
   bool Next(std::string& line, bool& tooLong);
 
  private:
@@ -34,6 +34,7 @@ class LineReader {
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  bool skipping_ = false;  // within a line given cut
 };
 
 // The lines of an open file, read through a LineReader; a read that fails

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "hailstone/shard.h"
 #include "line_reader.h"
@@ -16,31 +15,26 @@
 namespace hailstone::cli {
 namespace {
 
-// Reads every line of one merge input into lines; false, with the reason
-// told, if the input cannot be read whole.
-bool ReadShardLines(std::FILE* file, const std::string& name,
-                    std::vector<shard::SourceLine>& lines) {
-  int readError = 0;
-  LineReader reader(
-      [&](char* buffer, size_t size) {
-        const size_t got = std::fread(buffer, 1, size, file);
-        if (got == 0 && std::ferror(file) != 0 && readError == 0) readError = errno;
-        return got;
-      },
-      kMaxLineBytes);
+// Gives each line of one merge input to the merge; false, with the reason
+// told, at the first line the merge cannot take (nothing after it is read)
+// or if the input cannot be read.
+bool AddShardLines(std::FILE* file, const std::string& name, shard::Merger& merger) {
+  FileLines lines(file);
   std::string line;
   bool tooLong = false;
-  for (uint64_t number = 1; reader.Next(line, tooLong); ++number) {
-    if (readError != 0) break;
+  for (uint64_t number = 1; lines.Next(line, tooLong); ++number) {
     const std::string where = name + ':' + std::to_string(number);
     if (tooLong) {
       Complain(where + ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return false;
     }
-    lines.push_back({where, line});
+    if (!merger.Add({where, std::move(line)})) {
+      Complain(merger.Finish().error);
+      return false;
+    }
   }
-  if (std::ferror(file) != 0) {
-    Complain("cannot read " + name + ": " + std::strerror(readError));
+  if (lines.Error() != 0) {
+    Complain("cannot read " + name + ": " + std::strerror(lines.Error()));
     return false;
   }
   return true;
@@ -50,13 +44,13 @@ bool ReadShardLines(std::FILE* file, const std::string& name,
 
 int RunMerge(const Invocation& call) {
   if (call.check) return kOk;  // the files are input, read only by the merge itself
-  std::vector<shard::SourceLine> lines;
+  shard::Merger merger;
   if (call.operands.empty()) {
-    if (!ReadShardLines(stdin, "stdin", lines)) return kUsage;
+    if (!AddShardLines(stdin, "stdin", merger)) return kUsage;
   }
   for (std::string_view path : call.operands) {
     if (path == "-") {
-      if (!ReadShardLines(stdin, "stdin", lines)) return kUsage;
+      if (!AddShardLines(stdin, "stdin", merger)) return kUsage;
       continue;
     }
     const std::string name = QuoteName(path);
@@ -65,9 +59,9 @@ int RunMerge(const Invocation& call) {
       Complain("cannot open " + name + ": " + std::strerror(errno));
       return kUsage;
     }
-    if (!ReadShardLines(file.get(), name, lines)) return kUsage;
+    if (!AddShardLines(file.get(), name, merger)) return kUsage;
   }
-  const shard::MergeOutcome merged = shard::Merge(lines);
+  const shard::MergeOutcome merged = merger.Finish();
   if (!merged.ok) {
     // One problem a line, each with the program's name, as every message has.
     for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {

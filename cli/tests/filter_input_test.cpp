@@ -65,6 +65,24 @@ TEST(LineReader, GivesEveryLineAndCutsOverlongOnesWhateverThePieces) {
   }
 }
 
+TEST(LineReader, GivesAnOverlongLineAsSoonAsItPassesTheLimit) {
+  // A line that never ends, such as the null device's.
+  size_t served = 0;
+  LineReader reader(
+      [&served](char* out, size_t room) {
+        std::memset(out, 'h', room);
+        served += room;
+        return room;
+      },
+      1000, 64);
+  std::string line;
+  bool tooLong = false;
+  ASSERT_TRUE(reader.Next(line, tooLong));
+  EXPECT_TRUE(tooLong);
+  EXPECT_EQ(line, std::string(1000, 'h'));
+  EXPECT_LE(served, 1000u + 64u);
+}
+
 struct PairCase {
   std::string line;
   LineKind kind;

@@ -100,6 +100,9 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "10", "9"}, "LOW 10 is greater than HIGH 9; --wide needs LOW <= HIGH"},
       {{"--records", "5", "4"}, "LOW 5 is greater than HIGH 4; --records needs LOW <= HIGH"},
       {{"--wide", "--shard", "2/2", "1", "9"}, "--shard takes K/M, whole numbers with 0 <= K < M"},
+      {{"--wide", "--shard", "3/18446744073709551617", "1", "9"},
+       "--shard takes K/M, whole numbers with 0 <= K < M <= 18446744073709551615, not "
+       "'3/18446744073709551617'"},
       {{"--wide", "--shard", "0/0", "1", "9"}, "not '0/0'"},
       {{"--wide", "--shard", "1", "1", "9"}, "not '1'"},
       {{"--wide", "--shard", "-1/2", "1", "9"}, "not '-1/2'"},

@@ -39,10 +39,10 @@ RunCopy() { # SUFFIX: "" or .copy
   local status=0
   "$cli" "--$mode" ${step_limit:+--step-limit "$step_limit"} --threads "$threads" \
     --shard "$task/$shards" "$low" "$high" >"$out.$node.$$.part" || status=$?
-  # Status 1 with a whole check line: the part is done, and its line names
-  # N that did not fall below themselves, for the merge to list.
-  if [ $status -eq 1 ] && [ "$mode" = verify ] && [ "$(wc -l <"$out.$node.$$.part")" -eq 1 ] &&
-    grep -q ' undecided [0-9]' "$out.$node.$$.part"; then
+  # Status 1 with a sound line of this part: the part is done, and its line
+  # names N that did not fall below themselves, for the merge to list.
+  if [ $status -eq 1 ] && "$cli" --check-shard "$task/$shards" "$out.$node.$$.part" \
+    "$mode" "$low" "$high" ${step_limit:+--step-limit "$step_limit"}; then
     echo "hailstone: part $task/$shards named N that did not fall below themselves (above)"
   elif [ $status -ne 0 ]; then
     return $status

@@ -1,4 +1,5 @@
 #include <map>
+#include <memory>
 
 #include "hailstone/shard.h"
 #include "kinds.h"
@@ -9,7 +10,7 @@ namespace {
 // One line's result and where the line was.
 struct Copy {
   ShardResult result;
-  const SourceLine* source = nullptr;
+  std::string where;
 };
 
 // Parts first to last, all missing.
@@ -64,43 +65,63 @@ bool Alike(const KindRules& rules, Span whole, const std::vector<const ShardResu
 
 }  // namespace
 
-MergeOutcome Merge(const std::vector<SourceLine>& lines) {
-  MergeOutcome outcome;
+struct Merger::State {
   std::map<uint64_t, std::vector<Copy>> parts;  // by part number, copies in input order
   // The first line's search, which every other line must be part of.
-  const SourceLine* first = nullptr;
+  bool any = false;
+  std::string firstWhere;
   ShardResult reference;
-  for (const SourceLine& line : lines) {
-    if (line.text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Copy copy{{}, &line};
-    ShardResult& r = copy.result;
-    std::string error;
-    if (!ParseShard(line.text, r, error)) {
-      outcome.error = line.where + ": " + error;
-      return outcome;
-    }
-    if (first == nullptr) {
-      first = &line;
-      reference = r;
-    } else if (r.kind != reference.kind || r.whole != reference.whole ||
-               r.count != reference.count || r.stepLimit != reference.stepLimit ||
-               r.sieveBits != reference.sieveBits) {
-      outcome.error = line.where + ": part of another search (" + Describe(r) + ", not " +
-                      Describe(reference) + " as at " + first->where + ")";
-      return outcome;
-    }
-    std::vector<Copy>& copies = parts[r.part];
-    // A copy that agrees with the first has nothing new to recompute.
-    if ((copies.empty() || copies.front().result != r) && !RulesFor(r.kind).checkClaims(r, error)) {
-      outcome.error = line.where + ": " + error;
-      return outcome;
-    }
-    copies.push_back(std::move(copy));
+  std::string refusal;  // of the first bad line; set, no more lines are taken
+};
+
+Merger::Merger() : state_(std::make_unique<State>()) {}
+Merger::~Merger() = default;
+
+bool Merger::Add(const SourceLine& line) {
+  State& s = *state_;
+  if (!s.refusal.empty()) return false;
+  if (line.text.find_first_not_of(" \t\r") == std::string::npos) return true;
+  Copy copy{{}, line.where};
+  ShardResult& r = copy.result;
+  std::string error;
+  if (!ParseShard(line.text, r, error)) {
+    s.refusal = line.where + ": " + error;
+    return false;
   }
-  if (first == nullptr) {
+  if (!s.any) {
+    s.any = true;
+    s.firstWhere = line.where;
+    s.reference = r;
+  } else if (r.kind != s.reference.kind || r.whole != s.reference.whole ||
+             r.count != s.reference.count || r.stepLimit != s.reference.stepLimit ||
+             r.sieveBits != s.reference.sieveBits) {
+    s.refusal = line.where + ": part of another search (" + Describe(r) + ", not " +
+                Describe(s.reference) + " as at " + s.firstWhere + ")";
+    return false;
+  }
+  std::vector<Copy>& copies = s.parts[r.part];
+  // A copy that agrees with the first has nothing new to recompute.
+  if ((copies.empty() || copies.front().result != r) && !RulesFor(r.kind).checkClaims(r, error)) {
+    s.refusal = line.where + ": " + error;
+    return false;
+  }
+  copies.push_back(std::move(copy));
+  return true;
+}
+
+MergeOutcome Merger::Finish() const {
+  const State& s = *state_;
+  MergeOutcome outcome;
+  if (!s.refusal.empty()) {
+    outcome.error = s.refusal;
+    return outcome;
+  }
+  if (!s.any) {
     outcome.error = "no shard lines in the input";
     return outcome;
   }
+  const auto& parts = s.parts;
+  const ShardResult& reference = s.reference;
 
   // Every disagreement, then what is missing: all a rerun needs to know.
   const KindRules& rules = RulesFor(reference.kind);
@@ -117,9 +138,9 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
       if (Alike(rules, reference.whole, noneMissing ? &before : nullptr, one.result, copy.result)) {
         continue;
       }
-      report(one.source->where + " and " + copy.source->where + " disagree on part " +
-             std::to_string(part) + '/' + std::to_string(reference.count) + " (" +
-             SpanText(one.result.piece) + "): " + rules.difference(one.result, copy.result));
+      report(one.where + " and " + copy.where + " disagree on part " + std::to_string(part) + '/' +
+             std::to_string(reference.count) + " (" + SpanText(one.result.piece) +
+             "): " + rules.difference(one.result, copy.result));
     }
     before.push_back(&one.result);
   }
@@ -140,6 +161,14 @@ MergeOutcome Merge(const std::vector<SourceLine>& lines) {
   outcome.output = rules.join(reference.whole, ordered);
   outcome.ok = true;
   return outcome;
+}
+
+MergeOutcome Merge(const std::vector<SourceLine>& lines) {
+  Merger merger;
+  for (const SourceLine& line : lines) {
+    if (!merger.Add(line)) break;
+  }
+  return merger.Finish();
 }
 
 }  // namespace hailstone::shard

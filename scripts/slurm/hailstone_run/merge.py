@@ -70,8 +70,12 @@ def merge_run(directory):
         return 2
     # The names are the directory's own, so that every message names a file
     # whole however long the directory's path is.
-    done = subprocess.run([run.cli, "--merge", "--"] + names, cwd=directory,
-                          capture_output=True, text=True, errors="surrogateescape")
+    try:
+        done = subprocess.run([run.cli, "--merge", "--"] + names, cwd=directory,
+                              capture_output=True, text=True, errors="surrogateescape")
+    except OSError as error:
+        say("no result: cannot run %s (%s); %s" % (run.cli, error.strerror, resume))
+        return 2
     sys.stderr.write(done.stderr)
     sys.stderr.flush()
     result = os.path.join(directory, "result.txt")

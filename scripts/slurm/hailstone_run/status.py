@@ -6,7 +6,7 @@ import os
 from . import pace
 from .manifest import DEFAULT_STEP_LIMIT
 from .parts import PartSet, plural
-from .shard_check import file_problem
+from .shard_check import can_check, file_problem
 from .slurm import Jobs
 
 BAR = 40
@@ -34,6 +34,7 @@ def newest_log(directory, k):
 
 def report(run, cli, directory, resume_command, squeue_here):
     """The status lines, in order."""
+    can_check(run, cli)
     jobs = Jobs(directory)
     live = LazyLive(jobs)
     done, running, queued, failed, missing, bad = [], [], [], [], [], []
@@ -43,8 +44,7 @@ def report(run, cli, directory, resume_command, squeue_here):
             if not os.path.exists(os.path.join(directory, name)):
                 problem = "absent"
             else:
-                why = file_problem(run, cli, directory, name, k)
-                problem = "%s: %s" % (name, why) if why else None
+                problem = file_problem(run, cli, directory, name, k)
             if problem:
                 break
         if not problem:

@@ -16,7 +16,7 @@ from . import status
 from .manifest import NAME as MANIFEST, DEFAULT_STEP_LIMIT, BadManifest, Manifest
 from .merge import command, merge_run
 from .parts import PartSet
-from .shard_check import file_problem
+from .shard_check import CannotCheck, can_check, file_problem
 from .slurm import Jobs, QueueRefused, Queuer, Unreachable, max_array_size
 
 USAGE = """submit [--twice PERCENT] [--step-limit STEPS] MODE M LOW HIGH DIR [CLI] [-- SBATCH_OPTION...]
@@ -48,7 +48,7 @@ def parse(argv):
         argv, extra = argv[:split], argv[split + 1:]
     else:
         extra = []
-    parser = Parser(prog="submit", usage=USAGE, add_help=False)
+    parser = Parser(prog="submit", usage=USAGE, add_help=False, allow_abbrev=False)
     parser.add_argument("--status", metavar="DIR")
     parser.add_argument("--resume", action="store_true")
     parser.add_argument("--twice", metavar="PERCENT")
@@ -141,7 +141,7 @@ def show_status(directory):
         raise Refused("no directory %s" % directory)
     directory = os.path.abspath(directory)
     run = read_run(directory, "%s holds no run (%s is missing)" % (directory, MANIFEST))
-    lines = status.report(run, run.cli, directory, command(here(), "--resume", directory),
+    lines = status.report(run, resolve_cli(run.cli), directory, command(here(), "--resume", directory),
                           squeue_here=bool(shutil.which("squeue")))
     print("\n".join(lines))
     return 0
@@ -188,6 +188,7 @@ def submit(args):
     limit = canonical(limit) if limit else ""
     if limit == DEFAULT_STEP_LIMIT:
         limit = ""
+    can_check(Manifest(mode, low, high, count, limit=limit), cli)
     version = subprocess.run([cli, "--version"], stdout=subprocess.PIPE, text=True)
     if version.returncode != 0:
         raise Refused("%s --version failed" % cli)
@@ -328,7 +329,8 @@ def queue(run, old, todo, directory):
         else:
             old.write(directory)
         if jobs_size is None:
-            os.unlink(jobs.path)
+            if os.path.exists(jobs.path):
+                os.unlink(jobs.path)
         else:
             os.truncate(jobs.path, jobs_size)
         raise
@@ -349,8 +351,12 @@ def main(argv):
     except Usage:
         print("usage: " + USAGE, file=sys.stderr)
         return 2
-    except (Refused, QueueRefused) as error:
+    except (Refused, QueueRefused, CannotCheck) as error:
         print("submit: %s" % error, file=sys.stderr)
+        return 2
+    except OSError as error:
+        where = " " + error.filename if error.filename else ""
+        print("submit: cannot use%s: %s" % (where, error.strerror or error), file=sys.stderr)
         return 2
     except Unreachable as error:
         print("submit: cannot reach Slurm, so what runs or waits is unknown (%s)" % error,

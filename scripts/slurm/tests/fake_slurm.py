@@ -103,5 +103,9 @@ class FakeSlurmCase(unittest.TestCase):
         with open(os.path.join(self.dir, name), "w") as f:
             f.write(text)
 
+    def read(self, name, directory=None):
+        with open(os.path.join(directory or self.dir, name)) as f:
+            return f.read()
+
     def exists(self, name):
         return os.path.exists(os.path.join(self.dir, name))

@@ -7,7 +7,7 @@ import sys
 import time
 import unittest
 
-from fake_slurm import MERGE_RUN, FakeSlurmCase
+from .fake_slurm import MERGE_RUN, FakeSlurmCase
 
 
 class QueueTest(FakeSlurmCase):
@@ -29,10 +29,9 @@ class QueueTest(FakeSlurmCase):
         self.assertIn("--output=%s/search-%%A_%%a.log" % self.dir.replace("%", "%%"), calls[0])
         self.assertIn("--dependency=afterok:100:101", calls[2])
         self.assertFalse(os.path.exists(os.path.join(self.root, "x")))
-        with open(os.path.join(self.dir, "run.txt")) as f:
-            manifest = f.read()
+        manifest = self.read("run.txt")
         self.assertIn("search wide 1 100000\nshards 4\nshare 50\n", manifest)
-        self.assertEqual(len(open(os.path.join(self.dir, "jobs.txt")).read().splitlines()), 3)
+        self.assertEqual(len(self.read("jobs.txt").splitlines()), 3)
 
     def test_a_refused_job_leaves_nothing_behind(self):
         self.fake_file("refuse", "merge.sbatch")
@@ -40,7 +39,7 @@ class QueueTest(FakeSlurmCase):
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stdout, "")
         self.assertIn("submit: could not queue the merge job; cancelled 100", done.stderr)
-        self.assertEqual(open(os.path.join(self.fake, "scancel.log")).read(), "100\n")
+        self.assertEqual(self.read("scancel.log", self.fake), "100\n")
         self.assertFalse(self.exists("run.txt") or self.exists("jobs.txt"))
         # Once the cluster takes it, the same request starts afresh.
         self.fake_file("refuse")
@@ -49,20 +48,20 @@ class QueueTest(FakeSlurmCase):
     def test_a_refused_resume_keeps_the_run_as_it_was(self):
         self.submit("wide", "2", "1", "1000", self.dir, self.cli, "--", "--partition=a")
         self.shard("wide", 0, 2, "1", "1000")
-        before = open(os.path.join(self.dir, "run.txt")).read()
-        jobs = open(os.path.join(self.dir, "jobs.txt")).read()
+        before = self.read("run.txt")
+        jobs = self.read("jobs.txt")
         self.fake_file("refuse", "--partition=b")
         done = self.submit("--resume", self.dir, "--", "--partition=b")
         self.assertEqual(done.returncode, 2)
-        self.assertEqual(open(os.path.join(self.dir, "run.txt")).read(), before)
-        self.assertEqual(open(os.path.join(self.dir, "jobs.txt")).read(), jobs)
+        self.assertEqual(self.read("run.txt"), before)
+        self.assertEqual(self.read("jobs.txt"), jobs)
 
     def test_two_submits_at_once_queue_one_run(self):
         self.fake_file("delay", "1")
         first = self.start_submit("wide", "4", "1", "100000", self.dir, self.cli)
         time.sleep(0.5)
         second = self.start_submit("wide", "4", "1", "100000", self.dir, self.cli)
-        outcomes = sorted((p.wait(30), p.stdout.read(), p.stderr.read()) for p in (first, second))
+        outcomes = sorted((p.wait(30),) + p.communicate() for p in (first, second))
         self.assertEqual([status for status, _, _ in outcomes], [0, 2])
         self.assertIn("another submit is at work in " + self.dir, outcomes[1][2])
         self.assertEqual(len(self.sbatch_calls()), 2)
@@ -101,10 +100,30 @@ class ResumeTest(FakeSlurmCase):
                 first = len(self.sbatch_calls())
                 done = self.submit(*args, "verify", "3", "1", "3000", self.dir, self.cli)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertRegex(done.stderr, r"set aside shard-1.txt \(not part 1/3 of verify"
-                                 r" 1\.\.3000.*\): aside/shard-1.txt.\d+T\d+Z")
+                self.assertRegex(done.stderr, r"set aside shard-1.txt \(.*: the line is verify 1\.\.3000"
+                                 r" part 1/3 with .*, not verify 1\.\.3000 part 1/3 with .*\):"
+                                 r" aside/shard-1.txt.\d+T\d+Z")
                 self.assertTrue(done.stdout.startswith("search %d parts 1\n" % (first + 100)))
                 self.assertTrue(self.exists("shard-0.txt") and self.exists("shard-2.txt"))
+
+    def test_a_cli_that_cannot_check_shard_files_sets_nothing_aside(self):
+        self.submit("wide", "2", "1", "1000", self.dir, self.cli)
+        for k in range(2):
+            self.shard("wide", k, 2, "1", "1000")
+        older = os.path.join(self.root, "older-cli")
+        with open(older, "w") as f:
+            f.write('#!/bin/sh\ncase " $* " in *" --check-shard "*)\n'
+                    '  echo "hailstone-cli: unknown option \'--check-shard\'" >&2; exit 2 ;;\n'
+                    'esac\nexec %s "$@"\n' % self.cli)
+        os.chmod(older, 0o755)
+        for args in (["--resume", self.dir, older], ["--status", self.dir]):
+            with self.subTest(args=args[0]):
+                if args[0] == "--status":
+                    self.write("run.txt", self.read("run.txt").replace("cli " + self.cli, "cli " + older))
+                done = self.submit(*args)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("cannot check this run's shard files (unknown option", done.stderr)
+                self.assertTrue(self.exists("shard-0.txt") and self.exists("shard-1.txt"))
 
     def test_a_damaged_line_in_a_deep_directory_is_set_aside(self):
         self.dir = os.path.join(self.root, *["a-rather-long-folder-name-%d" % i for i in range(6)])
@@ -125,7 +144,7 @@ class ResumeTest(FakeSlurmCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(done.stdout, "merged: every part was there\nresult %s/result.txt\n" % self.dir)
         expected = subprocess.run([self.cli, "--wide", "1", "30000"], capture_output=True, text=True)
-        self.assertEqual(open(os.path.join(self.dir, "result.txt")).read(), expected.stdout)
+        self.assertEqual(self.read("result.txt"), expected.stdout)
         self.assertEqual(len(self.sbatch_calls()), 2)
 
 
@@ -180,7 +199,7 @@ class StatusTest(FakeSlurmCase):
         self.assertEqual(lines[1], "[########................................] 1 of 5 parts done (20%)")
         self.assertEqual(lines[2:5], [
             "done 1, running 1, queued 1, failed 1 (part 2), missing 0, bad 1",
-            "bad part 4: shard-4.txt: cut short",
+            "bad part 4: 'shard-4.txt':1: malformed shard line: no check at its end",
             "failed part 2: ended without a shard file, log search-100_2.log"])
         self.assertEqual(lines[5], "about 3 min left (1 parts took 40 s each on average, 1 at a time)")
         self.assertTrue(lines[6].startswith("once the run's jobs have ended, resume: "))

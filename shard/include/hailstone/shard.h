@@ -19,6 +19,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -180,5 +181,23 @@ struct MergeOutcome {
 // must share their step limit; N they name as undecided make the outcome
 // undecided, never ok.
 MergeOutcome Merge(const std::vector<SourceLine>& lines);
+
+// The same a line at a time, so that a reader stops at the first line that
+// breaks it rather than read on: Add is false from that line on, and
+// Finish says what Merge would of the lines added.
+class Merger {
+ public:
+  Merger();
+  ~Merger();
+  Merger(const Merger&) = delete;
+  Merger& operator=(const Merger&) = delete;
+
+  bool Add(const SourceLine& line);
+  MergeOutcome Finish() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace hailstone::shard
