@@ -7,6 +7,8 @@ import sys
 import time
 import unittest
 
+from hailstone_run.parts import PartSet
+
 from .fake_slurm import MERGE_RUN, FakeSlurmCase
 
 
@@ -19,8 +21,11 @@ class QueueTest(FakeSlurmCase):
         lines = done.stdout.splitlines()
         search, twice = lines[0].split(), lines[1].split()
         self.assertEqual((search[0], search[2], twice[0], twice[2]), ("search", "parts", "twice", "parts"))
-        self.assertEqual(sorted(search[3].split(",") + twice[3].split(",")) and
-                         len(search[3].replace("-", ",").split(",")) >= 1, True)
+        # Half the parts twice, every part in one array or the other.
+        singles, doubles = PartSet.parse(search[3]), PartSet.parse(twice[3])
+        self.assertEqual(len(doubles), 2)
+        self.assertEqual(sorted(list(singles) + list(doubles)), [0, 1, 2, 3])
+        self.assertIn("twice " + twice[3] + "\n", self.read("run.txt"))
         self.assertEqual(lines[2:4], ["merge 102", "result %s/result.txt" % self.dir])
         self.assertTrue(lines[4].startswith("status ") and lines[5].startswith("resume "))
         calls = self.sbatch_calls()
