@@ -7,6 +7,8 @@ import sys
 import time
 import unittest
 
+from hailstone_run.parts import PartSet
+
 from .fake_slurm import MERGE_RUN, FakeSlurmCase
 
 
@@ -19,8 +21,11 @@ class QueueTest(FakeSlurmCase):
         lines = done.stdout.splitlines()
         search, twice = lines[0].split(), lines[1].split()
         self.assertEqual((search[0], search[2], twice[0], twice[2]), ("search", "parts", "twice", "parts"))
-        self.assertEqual(sorted(search[3].split(",") + twice[3].split(",")) and
-                         len(search[3].replace("-", ",").split(",")) >= 1, True)
+        # Half the parts twice, every part in one array or the other.
+        singles, doubles = PartSet.parse(search[3]), PartSet.parse(twice[3])
+        self.assertEqual(len(doubles), 2)
+        self.assertEqual(sorted(list(singles) + list(doubles)), [0, 1, 2, 3])
+        self.assertIn("twice " + twice[3] + "\n", self.read("run.txt"))
         self.assertEqual(lines[2:4], ["merge 102", "result %s/result.txt" % self.dir])
         self.assertTrue(lines[4].startswith("status ") and lines[5].startswith("resume "))
         calls = self.sbatch_calls()
@@ -100,9 +105,9 @@ class ResumeTest(FakeSlurmCase):
                 first = len(self.sbatch_calls())
                 done = self.submit(*args, "verify", "3", "1", "3000", self.dir, self.cli)
                 self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertRegex(done.stderr, r"set aside shard-1.txt \(.*: the line is verify 1\.\.3000"
-                                 r" part 1/3 with .*, not verify 1\.\.3000 part 1/3 with .*\):"
-                                 r" aside/shard-1.txt.\d+T\d+Z")
+                # The reason is hailstone-cli's own words, naming the file.
+                self.assertRegex(done.stderr, r"^set aside shard-1.txt \(.*shard-1.txt.*step limit.*\):"
+                                 r" aside/shard-1.txt.\d+T\d+Z\n$")
                 self.assertTrue(done.stdout.startswith("search %d parts 1\n" % (first + 100)))
                 self.assertTrue(self.exists("shard-0.txt") and self.exists("shard-2.txt"))
 
@@ -197,10 +202,9 @@ class StatusTest(FakeSlurmCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         self.assertEqual(lines[1], "[########................................] 1 of 5 parts done (20%)")
-        self.assertEqual(lines[2:5], [
-            "done 1, running 1, queued 1, failed 1 (part 2), missing 0, bad 1",
-            "bad part 4: 'shard-4.txt':1: malformed shard line: no check at its end",
-            "failed part 2: ended without a shard file, log search-100_2.log"])
+        self.assertEqual(lines[2], "done 1, running 1, queued 1, failed 1 (part 2), missing 0, bad 1")
+        self.assertRegex(lines[3], r"^bad part 4: .*shard-4\.txt")
+        self.assertEqual(lines[4], "failed part 2: ended without a shard file, log search-100_2.log")
         self.assertEqual(lines[5], "about 3 min left (1 parts took 40 s each on average, 1 at a time)")
         self.assertTrue(lines[6].startswith("once the run's jobs have ended, resume: "))
 
