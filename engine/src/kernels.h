@@ -8,14 +8,14 @@
 
 #include "hailstone/cycle.h"
 
-// The SIMD kernels are built wherever GCC or Clang targets x86 (AVX-512 on
-// x86-64 only) and chosen at run time only on a processor that has them.
+// The SIMD kernels are built wherever GCC or Clang targets x86 and chosen
+// at run time only on a processor that has them.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define HAILSTONE_HAVE_AVX2_KERNEL 1
 #else
 #define HAILSTONE_HAVE_AVX2_KERNEL 0
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define HAILSTONE_HAVE_AVX512_KERNEL 1
 #else
 #define HAILSTONE_HAVE_AVX512_KERNEL 0

@@ -28,8 +28,9 @@ HAILSTONE_VECTOR_INLINE __m512i ShiftRight(__m512i a) {
 struct Avx512Ops {
   using Vector = __m512i;
   static constexpr int kWidth = 8;
-  // Six vectors of lanes, five zmm registers each out of 32: on Zen 5 six
-  // beat four by about a quarter, and eight by a tenth.
+  // Six vectors of lanes, five zmm registers each: on Zen 5 six beat four
+  // by about a quarter and eight by a tenth, and in 32-bit mode, with eight
+  // zmm registers, six beat three and four too.
   static constexpr int kVectors = 6;
 
   static HAILSTONE_VECTOR_INLINE Vector Zero() { return _mm512_setzero_si512(); }
@@ -86,7 +87,10 @@ struct Avx512Ops {
 
 }  // namespace
 
-HAILSTONE_VECTOR_TARGET RangeResult ScanAvx512(int64_t lo, int64_t hi) {
+// The 32-bit Windows stack is only 4-byte aligned on entry; the attribute
+// realigns it for the 64-byte values this function spills.
+HAILSTONE_VECTOR_TARGET __attribute__((force_align_arg_pointer)) RangeResult ScanAvx512(
+    int64_t lo, int64_t hi) {
   return ScanVectors<Avx512Ops>(lo, hi);
 }
 
