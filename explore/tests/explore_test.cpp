@@ -149,6 +149,7 @@ TEST_F(Rendered, Histograms) {
   for (const bool glides : {false, true}) {
     std::vector<std::string> words = {"histogram", "1", "10000"};
     if (glides) words.push_back("--glides");
+    if (glides) words.push_back("--log");
     const Picture picture = Render(Parse(words));
     const Histogram& h = std::get<Histogram>(picture.data);
     // N = 1 has no glide.
@@ -157,7 +158,10 @@ TEST_F(Rendered, Histograms) {
     auto* bars = qobject_cast<QCPBars*>(plot_.plottable(0));
     ASSERT_NE(bars, nullptr);
     double sum = 0;
-    for (int i = 0; i < bars->data()->size(); ++i) sum += bars->data()->at(i)->value;
+    // Each bar's top is its count, whatever it stands on.
+    for (int i = 0; i < bars->data()->size(); ++i) {
+      sum += bars->data()->at(i)->value + bars->baseValue();
+    }
     EXPECT_EQ(sum, glides ? 9999 : 10000);
   }
 }
