@@ -249,6 +249,18 @@ TEST(Window, CancelKeepsThePreviousPicture) {
   EXPECT_TRUE(window.Status().contains("cancelled"));
 }
 
+TEST(Window, ANewRequestReplacesARunningOne) {
+  ExploreWindow window;
+  window.Show(Parse({"shape", "1", "100000000000"}));
+  window.Show(Parse({"flight", "27"}));
+  ASSERT_TRUE(WaitFor(window));
+  EXPECT_FALSE(window.Busy());
+  EXPECT_EQ(window.Current()->request.view, View::kFlight);
+  // Nothing of the replaced one comes after.
+  QSignalSpy more(&window, &ExploreWindow::Finished);
+  EXPECT_FALSE(more.wait(300));
+}
+
 TEST(Window, BadInputIsShownAndDrawsNothing) {
   ExploreWindow window;
   window.Show(Parse({"histogram", "1", "1000"}));
