@@ -221,6 +221,17 @@ TEST(Program, BadInputGetsAWordAndStatusTwo) {
     EXPECT_EQ(program.exitCode(), 2) << c.args.join(' ').toStdString();
     EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
   }
+  // A window with no display to show it on: a line of advice, status 1.
+  QProcess windowless;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(name);
+  }
+  windowless.setProcessEnvironment(environment);
+  windowless.start(HAILSTONE_EXPLORE, {"flight", "27"});
+  ASSERT_TRUE(windowless.waitForFinished(60000));
+  EXPECT_EQ(windowless.exitCode(), 1);
+  EXPECT_TRUE(QString(windowless.readAllStandardError()).contains("no display"));
   QProcess good;
   good.start(HAILSTONE_EXPLORE, {"--save", png, "--size", "400x300", "flight", "27"});
   ASSERT_TRUE(good.waitForFinished(60000));
