@@ -36,8 +36,9 @@ std::string Usage() {
   }
   text +=
       "N is a decimal number of any size; LOW and HIGH are decimal, 1 <= LOW <=\n"
-      "HIGH <= 18446744073709551615. Exit status: 0 on success, 2 for bad\n"
-      "arguments or a file that cannot be written.\n";
+      "HIGH <= 18446744073709551615. Exit status: 0 on success, 1 when there is\n"
+      "no display for the window, 2 for bad arguments or a file that cannot be\n"
+      "written.\n";
   return text;
 }
 

@@ -134,22 +134,9 @@ PeakGrid ComputePeaks(uint64_t lo, uint64_t hi, uint32_t columns, Control* contr
   std::vector<std::vector<uint64_t>> bins(layout.columns);
   grid.at.assign(layout.columns, 0);
   std::mutex lock;
-  // Columns are found by bisection: a piece holds few of them.
-  auto column = [&](uint64_t n) {
-    uint32_t a = 0, b = layout.columns - 1;
-    while (a < b) {
-      const uint32_t mid = a + (b - a + 1) / 2;
-      if (layout.ColumnFrom(mid) <= n) {
-        a = mid;
-      } else {
-        b = mid - 1;
-      }
-    }
-    return a;
-  };
   EachPiece(lo, hi, control, [&](uint64_t from, uint64_t to) {
     for (uint64_t n = from;;) {
-      const uint32_t c = column(n);
+      const uint32_t c = layout.ColumnOf(n);
       const uint64_t end = std::min(to, layout.ColumnTo(c));
       wide::BigInt high = 0;
       uint64_t at = 0;

@@ -136,18 +136,21 @@ void DrawHistogram(QCustomPlot& plot, const Request& request, const Histogram& h
   bars->setWidth(1);
   bars->setPen(Qt::NoPen);
   bars->setBrush(QColor(31, 119, 180));
+  // A log axis has no 0: bars stand on 0.5 there, and a bar's value is its
+  // height above its base.
+  const double base = request.logCounts ? 0.5 : 0;
+  bars->setBaseValue(base);
   uint64_t most = 1;
   for (size_t i = 0; i < histogram.counts.size(); ++i) {
     if (histogram.counts[i] == 0) continue;
     bars->addData(static_cast<double>(histogram.first + i),
-                  static_cast<double>(histogram.counts[i]));
+                  static_cast<double>(histogram.counts[i]) - base);
     most = std::max(most, histogram.counts[i]);
   }
   x->setRange(
       static_cast<double>(histogram.first) - 0.5,
       static_cast<double>(histogram.first + std::max<size_t>(histogram.counts.size(), 1)) - 0.5);
   if (request.logCounts) {
-    bars->setBaseValue(0.5);
     y->setRange(0.5, static_cast<double>(most) * 1.5);
   } else {
     y->setRange(0, static_cast<double>(most) * 1.05);
@@ -179,7 +182,7 @@ void DrawPeaks(QCustomPlot& plot, const PeaksData& peaks) {
   x->setRange(
       static_cast<double>(grid.layout.lo),
       std::max(static_cast<double>(grid.layout.hi), static_cast<double>(grid.layout.lo) + 1));
-  y->setRange(1, std::exp2(static_cast<double>(rows + 2) / PeakGrid::kBinsPerBit));
+  y->setRange(1, std::exp2(static_cast<double>(rows) / PeakGrid::kBinsPerBit + 2));
 }
 
 void DrawRecords(QCustomPlot& plot, const RecordSets& sets) {

@@ -1,11 +1,13 @@
 // hailstone-explore: pictures of the 3n+1 problem, in a window or as files.
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "compute.h"
+#include "no_display.h"
 #include "render.h"
 #include "window.h"
 
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
   if (!line.save.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  std::optional<hailstone::ui::NoDisplayGuard> guard(std::in_place, argv[0]);
   QApplication app(argc, argv);
+  guard.reset();
   QApplication::setApplicationName("hailstone-explore");
   QApplication::setApplicationVersion(HAILSTONE_VERSION);
   QGuiApplication::setDesktopFileName(HAILSTONE_EXPLORE_APP_ID);

@@ -121,19 +121,13 @@ namespace {
 
 // The column of a grid whose N hold the key.
 std::optional<uint32_t> ColumnAt(const wide::CycleGrid& grid, double key) {
-  if (key < static_cast<double>(grid.lo) - 0.5 || key > static_cast<double>(grid.hi) + 0.5) {
-    return std::nullopt;
-  }
-  uint32_t a = 0, b = grid.columns - 1;
-  while (a < b) {
-    const uint32_t mid = a + (b - a + 1) / 2;
-    if (static_cast<double>(grid.ColumnFrom(mid)) <= key) {
-      a = mid;
-    } else {
-      b = mid - 1;
-    }
-  }
-  return a;
+  const double lo = static_cast<double>(grid.lo);
+  const double hi = static_cast<double>(grid.hi);
+  if (key < lo - 0.5 || key > hi + 0.5) return std::nullopt;
+  // Doubles this large are past every 64-bit N but the last few.
+  if (key >= 18446744073709549568.0) return grid.columns - 1;
+  const auto n = static_cast<uint64_t>(std::max(std::round(key), lo));
+  return grid.ColumnOf(std::clamp(n, grid.lo, grid.hi));
 }
 
 // The graph point nearest to the pixel, within a few pixels' reach.

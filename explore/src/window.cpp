@@ -25,6 +25,7 @@
 namespace hailstone::explore {
 
 struct ExploreWindow::Job {
+  uint64_t id = 0;
   std::shared_ptr<Control> control = std::make_shared<Control>();
   std::thread thread;
   ~Job() {
@@ -190,7 +191,9 @@ void ExploreWindow::Draw() {
 void ExploreWindow::Start(const Request& request) {
   job_.reset();  // a computation still running is stopped first
   auto job = std::make_unique<Job>();
-  Job* raw = job.get();
+  // By number, not address: a new job may take a replaced one's memory
+  // while the replaced one's answer is still on its way.
+  const uint64_t id = job->id = ++jobs_;
   // The plot is laid out for the new view only once its picture is drawn;
   // until then the columns are measured on a plot of the same size.
   QCustomPlot sizing;
@@ -198,7 +201,7 @@ void ExploreWindow::Start(const Request& request) {
   PreparePlot(sizing, request);
   const uint32_t columns = PlotColumns(sizing);
   std::shared_ptr<Control> control = job->control;
-  job->thread = std::thread([this, raw, request, columns, control] {
+  job->thread = std::thread([this, id, request, columns, control] {
     std::optional<Picture> picture;
     QString error;
     try {
@@ -209,7 +212,7 @@ void ExploreWindow::Start(const Request& request) {
       error = QString::fromStdString(e.what());
     }
     QMetaObject::invokeMethod(
-        this, [this, raw, picture = std::move(picture), error] { Done(raw, picture, error); },
+        this, [this, id, picture = std::move(picture), error] { Done(id, picture, error); },
         Qt::QueuedConnection);
   });
   job_ = std::move(job);
@@ -219,8 +222,8 @@ void ExploreWindow::Start(const Request& request) {
   poll_->start();
 }
 
-void ExploreWindow::Done(Job* job, std::optional<Picture> picture, const QString& error) {
-  if (job != job_.get()) return;  // one that was replaced
+void ExploreWindow::Done(uint64_t id, std::optional<Picture> picture, const QString& error) {
+  if (job_ == nullptr || id != job_->id) return;  // one that was replaced
   job_.reset();
   poll_->stop();
   cancel_->setEnabled(false);

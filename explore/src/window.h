@@ -47,7 +47,7 @@ class ExploreWindow : public QWidget {
   struct Job;
   void ViewChosen(int index);
   void Start(const Request& request);
-  void Done(Job* job, std::optional<Picture> picture, const QString& error);
+  void Done(uint64_t id, std::optional<Picture> picture, const QString& error);
   void ShowProgress();
   void RangeMoved();
   void Hover(QMouseEvent* event);
@@ -72,6 +72,7 @@ class ExploreWindow : public QWidget {
   std::array<QString, 5> typed_;  // each view's operands, kept when the tab changes
   std::optional<Picture> picture_;
   std::unique_ptr<Job> job_;
+  uint64_t jobs_ = 0;     // jobs started, the last one's number
   int shown_ = -1;        // the tab whose operands the field holds
   bool drawing_ = false;  // set while the plot is redrawn, so its range changes are ours
 };

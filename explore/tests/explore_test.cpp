@@ -149,6 +149,7 @@ TEST_F(Rendered, Histograms) {
   for (const bool glides : {false, true}) {
     std::vector<std::string> words = {"histogram", "1", "10000"};
     if (glides) words.push_back("--glides");
+    if (glides) words.push_back("--log");
     const Picture picture = Render(Parse(words));
     const Histogram& h = std::get<Histogram>(picture.data);
     // N = 1 has no glide.
@@ -157,7 +158,10 @@ TEST_F(Rendered, Histograms) {
     auto* bars = qobject_cast<QCPBars*>(plot_.plottable(0));
     ASSERT_NE(bars, nullptr);
     double sum = 0;
-    for (int i = 0; i < bars->data()->size(); ++i) sum += bars->data()->at(i)->value;
+    // Each bar's top is its count, whatever it stands on.
+    for (int i = 0; i < bars->data()->size(); ++i) {
+      sum += bars->data()->at(i)->value + bars->baseValue();
+    }
     EXPECT_EQ(sum, glides ? 9999 : 10000);
   }
 }
@@ -217,6 +221,17 @@ TEST(Program, BadInputGetsAWordAndStatusTwo) {
     EXPECT_EQ(program.exitCode(), 2) << c.args.join(' ').toStdString();
     EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
   }
+  // A window with no display to show it on: a line of advice, status 1.
+  QProcess windowless;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(name);
+  }
+  windowless.setProcessEnvironment(environment);
+  windowless.start(HAILSTONE_EXPLORE, {"flight", "27"});
+  ASSERT_TRUE(windowless.waitForFinished(60000));
+  EXPECT_EQ(windowless.exitCode(), 1);
+  EXPECT_TRUE(QString(windowless.readAllStandardError()).contains("no display"));
   QProcess good;
   good.start(HAILSTONE_EXPLORE, {"--save", png, "--size", "400x300", "flight", "27"});
   ASSERT_TRUE(good.waitForFinished(60000));
@@ -243,6 +258,18 @@ TEST(Window, CancelKeepsThePreviousPicture) {
   EXPECT_EQ(window.Current()->request.view, View::kFlight);
   EXPECT_NE(GraphNamed(*window.Plot(), "flight"), nullptr);
   EXPECT_TRUE(window.Status().contains("cancelled"));
+}
+
+TEST(Window, ANewRequestReplacesARunningOne) {
+  ExploreWindow window;
+  window.Show(Parse({"shape", "1", "100000000000"}));
+  window.Show(Parse({"flight", "27"}));
+  ASSERT_TRUE(WaitFor(window));
+  EXPECT_FALSE(window.Busy());
+  EXPECT_EQ(window.Current()->request.view, View::kFlight);
+  // Nothing of the replaced one comes after.
+  QSignalSpy more(&window, &ExploreWindow::Finished);
+  EXPECT_FALSE(more.wait(300));
 }
 
 TEST(Window, BadInputIsShownAndDrawsNothing) {

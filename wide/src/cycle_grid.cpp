@@ -93,6 +93,14 @@ uint64_t CycleGrid::ColumnTo(uint32_t column) const {
   return column + 1 == columns ? hi : lo + ColumnStart(hi - lo + 1, columns, column + 1) - 1;
 }
 
+uint32_t CycleGrid::ColumnOf(uint64_t n) const {
+  const uint64_t off = n - lo;
+  // floor(c * size / columns) <= off exactly when c < (off + 1) * columns / size.
+  const U128 scaled = (U128{off} + 1) * columns;
+  const uint64_t size = hi - lo + 1;
+  return static_cast<uint32_t>((scaled + size - 1) / size - 1);
+}
+
 // Each N of the range is 2^k m with m odd, and L(2^k m) = L(m) + k (each
 // halving adds one value; L(2) = 2 = L(1) + 1 too). So an odd m of the
 // range is followed once and counted for each 2^k m of the range, and only

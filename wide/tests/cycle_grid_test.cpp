@@ -33,6 +33,7 @@ void ExpectGridOfEveryN(uint64_t lo, uint64_t hi, uint32_t columns, unsigned thr
     ASSERT_EQ(grid.ColumnFrom(c), next) << "column " << c;
     ASSERT_LE(grid.ColumnFrom(c), grid.ColumnTo(c)) << "column " << c;
     for (uint64_t n = grid.ColumnFrom(c);; ++n) {
+      ASSERT_EQ(grid.ColumnOf(n), c) << "N " << n;
       const uint32_t length = CycleLength64(n);
       longest = std::max(longest, length);
       ASSERT_LE(length, grid.rows) << "N " << n;

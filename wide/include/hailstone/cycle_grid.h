@@ -31,6 +31,8 @@ struct CycleGrid {
   // whole N allow, the wider ones last.
   uint64_t ColumnFrom(uint32_t column) const;
   uint64_t ColumnTo(uint32_t column) const;
+  // The column that holds n, lo <= n <= hi.
+  uint32_t ColumnOf(uint64_t n) const;
 };
 
 struct GridOptions {
