@@ -185,7 +185,7 @@ void DrawPeaks(QCustomPlot& plot, const PeaksData& peaks) {
   y->setRange(1, std::exp2(static_cast<double>(rows) / PeakGrid::kBinsPerBit + 2));
 }
 
-void DrawRecords(QCustomPlot& plot, const RecordSets& sets) {
+void DrawRecords(QCustomPlot& plot, const Request& request, const RecordSets& sets) {
   QCPAxis* x = Bottom(plot);
   QCPAxis* steps = Left(plot);
   QCPAxis* peak = plot.axisRect()->axis(QCPAxis::atRight);
@@ -195,11 +195,11 @@ void DrawRecords(QCustomPlot& plot, const RecordSets& sets) {
   peak->setVisible(true);
   for (QCPAxis* axis : {x, steps, peak}) LogAxis(axis);
   QVector<double> keys, values;
-  double end = 1;
+  // Each staircase runs on to the range's end: no record after the last.
+  const double end = static_cast<double>(request.hi);
   for (const wide::Record& r : sets.delay) {
     keys.push_back(static_cast<double>(r.n));
     values.push_back(r.length);
-    end = std::max(end, static_cast<double>(r.n));
   }
   Staircase(plot, steps, "delay records", kDelay, keys, values, end);
   keys.clear();

@@ -110,7 +110,7 @@ void DrawPicture(QCustomPlot& plot, const Picture& picture) {
         } else if constexpr (std::is_same_v<Data, PeaksData>) {
           DrawPeaks(plot, data);
         } else {
-          DrawRecords(plot, data);
+          DrawRecords(plot, picture.request, data);
         }
       },
       picture.data);

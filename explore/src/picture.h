@@ -52,6 +52,6 @@ void DrawFlights(QCustomPlot& plot, const Request& request, const Flights& fligh
 void DrawShape(QCustomPlot& plot, const ShapeData& shape);
 void DrawHistogram(QCustomPlot& plot, const Request& request, const Histogram& histogram);
 void DrawPeaks(QCustomPlot& plot, const PeaksData& peaks);
-void DrawRecords(QCustomPlot& plot, const RecordSets& sets);
+void DrawRecords(QCustomPlot& plot, const Request& request, const RecordSets& sets);
 
 }  // namespace hailstone::explore
