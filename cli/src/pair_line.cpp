@@ -12,6 +12,26 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// A word of one to nine decimal digits, the form nearly every line has, is
+// read here; any other goes to TryParseBound, which gives the same value
+// for these (nine digits stay below 2^31).
+bool ParseWord(std::string_view word, int32_t& value) {
+  if (word.size() <= 9) {
+    uint32_t result = 0;  // unsigned: a word that is no number may wrap it
+    bool digits = true;
+    for (char c : word) {
+      const uint32_t digit = static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
+      digits = digits && digit <= 9;
+      result = result * 10 + digit;
+    }
+    if (digits) {
+      value = static_cast<int32_t>(result);
+      return true;
+    }
+  }
+  return TryParseBound(word, value);
+}
+
 enum class Spelling { kNone, kPositive, kNegative, kHex };
 
 // How a text is written in the grammar of bounds, whatever its size: the
@@ -65,7 +85,7 @@ PairLine ParsePairLine(std::string_view line) {
   result.kind = LineKind::kMalformed;
   int32_t i = 0;
   int32_t j = 0;
-  if (count == 2 && TryParseBound(words[0], i) && TryParseBound(words[1], j)) {
+  if (count == 2 && ParseWord(words[0], i) && ParseWord(words[1], j)) {
     result.kind = LineKind::kPair;
     result.i = i;
     result.j = j;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "hailstone/bound.h"
 #include "line_reader.h"
 #include "pair_line.h"
 #include "quote.h"
@@ -107,6 +109,11 @@ TEST(ParsePairLine, ClassifiesLines) {
       {"1 2\0"s, LineKind::kMalformed},
       {"2147483648 1", LineKind::kMalformed},
       {"1 $100000000", LineKind::kMalformed},
+      // Words of up to nine characters are read apart from the rest.
+      {"000000007 999999999", LineKind::kPair, 7, 999999999},
+      {"1234567890 0000000001", LineKind::kPair, 1234567890, 1},
+      {"/1 1", LineKind::kMalformed},
+      {"1: 1", LineKind::kMalformed},
   };
   for (const PairCase& c : cases) {
     const PairLine got = ParsePairLine(c.line);
@@ -114,6 +121,20 @@ TEST(ParsePairLine, ClassifiesLines) {
     if (c.kind == LineKind::kPair) {
       EXPECT_EQ(got.i, c.i) << Quote(c.line);
       EXPECT_EQ(got.j, c.j) << Quote(c.line);
+    }
+  }
+  // Every short word reads as TryParseBound reads it.
+  std::mt19937 random(28);
+  const std::string alphabet = "0123456789+-xX$/:aF";
+  for (int k = 0; k < 20000; ++k) {
+    std::string word(1 + random() % 10, ' ');
+    for (char& c : word) c = alphabet[random() % alphabet.size()];
+    int32_t value = 0;
+    const bool valid = TryParseBound(word, value);
+    const PairLine got = ParsePairLine(word + " 1");
+    ASSERT_EQ(got.kind, valid ? LineKind::kPair : LineKind::kMalformed) << word;
+    if (valid) {
+      ASSERT_EQ(got.i, value) << word;
     }
   }
   EXPECT_EQ(ParsePairLine("1 2\r").text, "1 2");
