@@ -1,6 +1,7 @@
 // What differs between kinds of search: everything the line format, the
 // shape checks and the merge do not share. A new kind is one KindRules
-// row in kinds.cpp.
+// row in kinds.cpp; a new list of records is a traits struct in
+// list_codec.h and a ListRow there.
 #pragma once
 
 #include <string>
