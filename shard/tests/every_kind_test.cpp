@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct KindCase {
   // range, and any list a part writes then joins the same).
   void (*alter)(ShardResult& r);
 };
+
+// Test names say which case, not its bytes.
+void PrintTo(const KindCase& c, std::ostream* out) { *out << c.name; }
 
 void OtherBest(ShardResult& r) {
   const uint64_t n = static_cast<uint64_t>(r.piece.last);
