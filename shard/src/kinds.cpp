@@ -297,18 +297,18 @@ constexpr KindRules ListRow(Kind kind, std::string_view name,
           Codec::Difference,
           Codec::Join,
           false,
-          severalForms,
+          severalForms ? Codec::Fold : nullptr,
           NothingUndecided};
 }
 
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide, false, false, NothingUndecided},
+     WideDifference, JoinWide, false, nullptr, NothingUndecided},
     ListRow<RecordsList>(Kind::kRecords, "records", SearchRecords, true),
     ListRow<GlideList>(Kind::kGlide, "glide", SearchGlide, false),
     ListRow<PathList>(Kind::kPath, "path", SearchPath, false),
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify, true, false, VerifyUndecided},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, nullptr, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -97,6 +97,15 @@ struct ListCodec {
            ", first difference " + item(first.first, x) + " against " + item(first.second, y);
   }
 
+  // below's list becomes the join of it and part's, up to nextFirst: the
+  // whole range's records below the next part, which the join of the
+  // parts before it gives as one list.
+  static void Fold(Span whole, ShardResult& below, const ShardResult& part, U128 nextFirst) {
+    std::vector<Record> joined = Traits::Join(whole, {List(below), List(part)});
+    std::erase_if(joined, [&](const Record& record) { return !(record.n < nextFirst); });
+    List(below) = std::move(joined);
+  }
+
   static std::string Join(Span whole, const std::vector<const ShardResult*>& parts) {
     std::vector<std::vector<Record>> lists;
     lists.reserve(parts.size());

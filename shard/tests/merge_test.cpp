@@ -170,6 +170,23 @@ TEST(ShardMerge, CopiesOfTheFirstReleasesFormAreComparedByWhatTheySay) {
   lines.erase(lines.begin());
   lines.push_back({"d:2", old});
   EXPECT_EQ(Merge(lines).error, "part 0/3 (1..33333) of records 1..100000 in 3 parts is missing");
+
+  // Every part twice, once in each form, over many parts.
+  const Span many{1, 300000};
+  lines = ShardLines(Kind::kRecords, many, 12);
+  size_t differ = 0;
+  for (uint64_t k = 0; k < 12; ++k) {
+    ShardResult first = SearchShard(Kind::kRecords, many, k, 12, OneThread());
+    first.records = wide::Records(static_cast<uint64_t>(first.piece.first),
+                                  static_cast<uint64_t>(first.piece.last));
+    differ += FormatShard(first) != lines[k].text;
+    lines.push_back({"old-" + std::to_string(k) + ":1", FormatShard(first)});
+  }
+  EXPECT_GT(differ, 6u);
+  std::shuffle(lines.begin(), lines.end(), std::mt19937_64(5));
+  const MergeOutcome both = Merge(lines);
+  ASSERT_TRUE(both.ok) << both.error;
+  EXPECT_EQ(both.output, Unsharded(Kind::kRecords, many));
 }
 
 TEST(ShardMerge, EveryListsClaimedValuesAreRecomputed) {
