@@ -43,8 +43,8 @@ void Read(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   if (hailstone::shard::FormatShard(result) != line) Fail("read back differently", line);
   // As its own part it fails, if at all, on a claim; as any other, always.
-  if (!hailstone::shard::CheckShardLine(line, result.kind, result.whole, result.part,
-                                        result.count, error) &&
+  if (!hailstone::shard::CheckShardLine(line, result.kind, result.whole, result.part, result.count,
+                                        error) &&
       !error.starts_with("N=")) {
     Fail("refused as its own part", line);
   }
@@ -52,6 +52,14 @@ void Read(std::string_view line) {
       hailstone::shard::CheckShardLine(line, result.kind, result.whole,
                                        (result.part + 1) % result.count, result.count, error)) {
     Fail("taken for another part", line);
+  }
+  // A check's line is its own step limit's, and no other's.
+  hailstone::shard::WantedPart wanted{result.part, result.count, result.kind, result.whole,
+                                      result.stepLimit + 1};
+  ShardResult again;
+  if (result.kind == hailstone::shard::Kind::kVerify &&
+      hailstone::shard::CheckShardLine(line, wanted, again, error)) {
+    Fail("taken for another step limit", line);
   }
 }
 

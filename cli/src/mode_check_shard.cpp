@@ -149,7 +149,7 @@ int RunCheckShard(const Invocation& call) {
   if (path != "-") {
     opened.reset(OpenForReading(path));
     if (!opened) {
-      Complain("cannot open " + name + ": " + std::strerror(errno));
+      Complain("cannot open " + name + ": " + OpenFailure(path, errno));
       return kUsage;
     }
   }

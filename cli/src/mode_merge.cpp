@@ -56,7 +56,7 @@ int RunMerge(const Invocation& call) {
     const std::string name = QuoteName(path);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenForReading(path), &std::fclose);
     if (!file) {
-      Complain("cannot open " + name + ": " + std::strerror(errno));
+      Complain("cannot open " + name + ": " + OpenFailure(path, errno));
       return kUsage;
     }
     if (!AddShardLines(file.get(), name, merger)) return kUsage;

@@ -1,6 +1,8 @@
 #include "open_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -28,6 +30,24 @@ std::FILE* OpenForReading(std::string_view path) {
 #else
   return std::fopen(std::string(path).c_str(), "rb");
 #endif
+}
+
+std::string OpenFailure(std::string_view path, int error) {
+  std::string reason = std::strerror(error);
+#ifdef _WIN32
+  // Wine keeps Windows names as Unix names in the Unix locale's encoding:
+  // without a UTF-8 locale a name outside ASCII names no file at all.
+  const bool outsideAscii = std::any_of(
+      path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const bool underWine =
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (error == ENOENT && outsideAscii && underWine) {
+    reason += " (under Wine a name outside ASCII needs a UTF-8 locale, such as LANG=C.UTF-8)";
+  }
+#else
+  static_cast<void>(path);
+#endif
+  return reason;
 }
 
 }  // namespace hailstone::cli

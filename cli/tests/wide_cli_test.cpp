@@ -181,6 +181,18 @@ TEST(CliMerge, ShardsFromFilesOrAPipeGiveTheUnshardedOutput) {
     // Two parts in one file, the rest one file each, with CRLF line ends and
     // blank lines as another system's tools might leave them.
     TempDir dir;
+    // Names outside any one code page open too, wherever the system can
+    // hold them; where it cannot, the message says what to do.
+    const std::string unicode = "part-\xc3\xa9\xe4\xb8\x80-";
+    const bool unicodeNames = dir.CanHold(unicode + "probe");
+    if (!unicodeNames) {
+      const ProcessResult refused = RunCli({"--merge", dir.Path(unicode + "0")});
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_NE(refused.err.find("No such file or directory"), std::string::npos) << refused.err;
+#ifdef _WIN32
+      EXPECT_NE(refused.err.find("needs a UTF-8 locale"), std::string::npos) << refused.err;
+#endif
+    }
     std::vector<std::string> args = {"--merge"};
     std::string first = "\r\n";
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -190,8 +202,7 @@ TEST(CliMerge, ShardsFromFilesOrAPipeGiveTheUnshardedOutput) {
       if (k < 2) {
         first.append(line).append("\r\n");
       } else {
-        // Names outside any one code page open too.
-        args.push_back(dir.Write("part-\xc3\xa9\xe4\xb8\x80-" + std::to_string(k), line));
+        args.push_back(dir.Write((unicodeNames ? unicode : "part-") + std::to_string(k), line));
       }
     }
     args.push_back(dir.Write("first", first));

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "list_codec.h"
+
 namespace hailstone::shard {
 namespace {
-
-bool Fail(std::string& error, std::string message) {
-  error = std::move(message);
-  return false;
-}
 
 // A line can be well formed and still wrong; one N each is cheap to redo.
 bool Claim(uint64_t n, uint32_t length, std::string& error) {
@@ -88,7 +85,8 @@ std::string JoinWide(Span whole, const std::vector<const ShardResult*>& parts) {
   return FormatWideLine(whole, best) + '\n';
 }
 
-// --- records: every N whose cycle is longer than that of each smaller N ---
+// --- records, glide and path: the N of a part whose cycle length, glide
+// or peak tops every smaller N's (list_codec.h) ---
 
 void SearchRecords(ShardResult& r, const wide::WideOptions& options, uint64_t) {
   // The N below the part count as smaller N, so their witnesses rule N
@@ -96,73 +94,6 @@ void SearchRecords(ShardResult& r, const wide::WideOptions& options, uint64_t) {
   r.records =
       wide::RecordsOfPart(Low64(r.whole.first), Low64(r.piece.first), Low64(r.piece.last), options);
 }
-
-std::string RecordText(const wide::Record& record) {
-  return std::to_string(record.n) + ':' + std::to_string(record.length);
-}
-
-void WriteRecords(const ShardResult& r, std::string& body) {
-  body += " records ";
-  for (size_t k = 0; k < r.records.size(); ++k) {
-    if (k > 0) body += ',';
-    body += RecordText(r.records[k]);
-  }
-}
-
-bool ReadRecords(Cursor& cursor, ShardResult& r) {
-  if (!cursor.Take(" records ")) return false;
-  do {
-    wide::Record record;
-    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Length(record.length)) {
-      return false;
-    }
-    r.records.push_back(record);
-  } while (cursor.Take(","));
-  return true;
-}
-
-bool CheckRecordsShape(const ShardResult& r, std::string& error) {
-  // The first N of a piece beats every smaller N of it, there being none.
-  if (r.records.empty() || r.records.front().n != r.piece.first) {
-    return Fail(error, "records do not start at the part's first N " + Text(r.piece.first));
-  }
-  for (size_t k = 0; k < r.records.size(); ++k) {
-    const wide::Record& record = r.records[k];
-    if (record.n > r.piece.last || record.length < 1 ||
-        (k > 0 && (record.n <= r.records[k - 1].n || record.length <= r.records[k - 1].length))) {
-      return Fail(error, "records are not ascending within the part " + SpanText(r.piece));
-    }
-  }
-  return true;
-}
-
-bool CheckRecordsClaims(const ShardResult& r, std::string& error) {
-  return std::all_of(r.records.begin(), r.records.end(), [&](const wide::Record& record) {
-    return Claim(record.n, record.length, error);
-  });
-}
-
-std::string RecordsDifference(const ShardResult& a, const ShardResult& b) {
-  const auto first =
-      std::mismatch(a.records.begin(), a.records.end(), b.records.begin(), b.records.end());
-  const auto item = [](auto at, const std::vector<wide::Record>& records) {
-    return at == records.end() ? std::string("none") : RecordText(*at);
-  };
-  return std::to_string(a.records.size()) + " records against " + std::to_string(b.records.size()) +
-         ", first difference " + item(first.first, a.records) + " against " +
-         item(first.second, b.records);
-}
-
-std::string JoinRecords(Span whole, const std::vector<const ShardResult*>& parts) {
-  // A part's list holds every record of the whole range in it but doubles
-  // of records below it, which the join tries; lines that hold the records
-  // of their part alone join the same way.
-  std::vector<std::vector<wide::Record>> lists;
-  for (const ShardResult* part : parts) lists.push_back(part->records);
-  return FormatRecords(wide::JoinRecordParts(Low64(whole.last), lists));
-}
-
-// --- glide: every N whose glide is longer than that of each smaller N ---
 
 wide::FieldOptions FieldOptionsOf(const wide::WideOptions& options, uint64_t stepLimit) {
   wide::FieldOptions field;
@@ -177,158 +108,11 @@ void SearchGlide(ShardResult& r, const wide::WideOptions& options, uint64_t step
                                 FieldOptionsOf(options, stepLimit));
 }
 
-std::string GlideText(const wide::GlideRecord& record) {
-  return std::to_string(record.n) + ':' + std::to_string(record.glide);
-}
-
-std::string PathText(const wide::PathRecord& record) {
-  return std::to_string(record.n) + ':' + record.peak.str();
-}
-
-template <class Record, class Text>
-void WriteList(const std::vector<Record>& list, Text text, std::string& body) {
-  body += " records ";
-  for (size_t k = 0; k < list.size(); ++k) {
-    if (k > 0) body += ',';
-    body += text(list[k]);
-  }
-}
-
-void WriteGlide(const ShardResult& r, std::string& body) { WriteList(r.glides, GlideText, body); }
-
-bool ReadGlide(Cursor& cursor, ShardResult& r) {
-  if (!cursor.Take(" records ")) return false;
-  do {
-    wide::GlideRecord record;
-    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Number(record.glide)) {
-      return false;
-    }
-    r.glides.push_back(record);
-  } while (cursor.Take(","));
-  return true;
-}
-
-// Records start at the part's first N (it beats every earlier N of the
-// list, there being none) and rise in N and in value, each value at least
-// `least`.
-template <class Record, class Value>
-bool CheckList(const ShardResult& r, const std::vector<Record>& list, Value value,
-               std::string& error) {
-  if (list.empty() || list.front().n != r.piece.first) {
-    return Fail(error, "records do not start at the part's first N " + Text(r.piece.first));
-  }
-  for (size_t k = 0; k < list.size(); ++k) {
-    if (list[k].n > r.piece.last ||
-        (k > 0 && (list[k].n <= list[k - 1].n || !(value(list[k - 1]) < value(list[k]))))) {
-      return Fail(error, "records are not ascending within the part " + SpanText(r.piece));
-    }
-  }
-  return true;
-}
-
-bool CheckGlideShape(const ShardResult& r, std::string& error) {
-  if (r.whole.first < 2) return Fail(error, "glide records start at N=2 or later");
-  return CheckList(
-             r, r.glides, [](const wide::GlideRecord& g) { return g.glide; }, error) &&
-         std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
-           return g.glide >= 1 || Fail(error, "a glide is at least 1");
-         });
-}
-
-bool CheckGlideClaims(const ShardResult& r, std::string& error) {
-  return std::all_of(r.glides.begin(), r.glides.end(), [&](const wide::GlideRecord& g) {
-    const uint64_t actual = wide::Glide(g.n);
-    return actual == g.glide ||
-           Fail(error, "N=" + std::to_string(g.n) + " has glide " + std::to_string(actual) +
-                           ", not " + std::to_string(g.glide));
-  });
-}
-
-template <class Record, class Text>
-std::string ListDifference(const std::vector<Record>& a, const std::vector<Record>& b, Text text) {
-  const auto first = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  const auto item = [&](auto at, const std::vector<Record>& list) {
-    return at == list.end() ? std::string("none") : text(*at);
-  };
-  return std::to_string(a.size()) + " records against " + std::to_string(b.size()) +
-         ", first difference " + item(first.first, a) + " against " + item(first.second, b);
-}
-
-std::string GlideDifference(const ShardResult& a, const ShardResult& b) {
-  return ListDifference(a.glides, b.glides, GlideText);
-}
-
-std::string JoinGlide(Span, const std::vector<const ShardResult*>& parts) {
-  std::vector<wide::GlideRecord> records;
-  uint64_t longest = 0;
-  for (const ShardResult* part : parts) {
-    for (const wide::GlideRecord& record : part->glides) {
-      if (record.glide > longest) {
-        records.push_back(record);
-        longest = record.glide;
-      }
-    }
-  }
-  return FormatGlideRecords(records);
-}
-
-// --- path: every N whose peak is higher than that of each smaller N ---
-
 void SearchPath(ShardResult& r, const wide::WideOptions& options, uint64_t stepLimit) {
   // The N below the part count as smaller N: a part's list is short and
   // costs its share of one search.
   r.paths = wide::PathRecordsOfPart(Low64(r.whole.first), Low64(r.piece.first), Low64(r.piece.last),
                                     FieldOptionsOf(options, stepLimit));
-}
-
-void WritePath(const ShardResult& r, std::string& body) { WriteList(r.paths, PathText, body); }
-
-bool ReadPath(Cursor& cursor, ShardResult& r) {
-  if (!cursor.Take(" records ")) return false;
-  do {
-    wide::PathRecord record;
-    std::string_view digits;
-    if (!cursor.Number(record.n) || !cursor.Take(":") || !cursor.Digits(digits)) return false;
-    record.peak = wide::BigInt(std::string(digits));
-    r.paths.push_back(record);
-  } while (cursor.Take(","));
-  return true;
-}
-
-bool CheckPathShape(const ShardResult& r, std::string& error) {
-  return CheckList(
-             r, r.paths, [](const wide::PathRecord& p) { return p.peak; }, error) &&
-         std::all_of(r.paths.begin(), r.paths.end(), [&](const wide::PathRecord& p) {
-           return p.peak >= p.n || Fail(error, "a peak is never below its N");
-         });
-}
-
-bool CheckPathClaims(const ShardResult& r, std::string& error) {
-  return std::all_of(r.paths.begin(), r.paths.end(), [&](const wide::PathRecord& p) {
-    const wide::BigInt actual = wide::Peak(p.n);
-    return actual == p.peak || Fail(error, "N=" + std::to_string(p.n) + " has peak " +
-                                               actual.str() + ", not " + p.peak.str());
-  });
-}
-
-std::string PathDifference(const ShardResult& a, const ShardResult& b) {
-  return ListDifference(a.paths, b.paths, PathText);
-}
-
-std::string JoinPath(Span, const std::vector<const ShardResult*>& parts) {
-  // Each part's list holds every N of it that tops all smaller N of the
-  // range; of the others none tops the records before it.
-  std::vector<wide::PathRecord> records;
-  wide::BigInt highest = 0;
-  for (const ShardResult* part : parts) {
-    for (const wide::PathRecord& record : part->paths) {
-      if (record.peak > highest) {
-        records.push_back(record);
-        highest = record.peak;
-      }
-    }
-  }
-  return FormatPathRecords(records);
 }
 
 // --- verify: every N falls below itself; how many were followed, the
@@ -500,17 +284,35 @@ std::string VerifyUndecided(const std::vector<const ShardResult*>& parts) {
 
 std::string NothingUndecided(const std::vector<const ShardResult*>&) { return ""; }
 
+// A list kind's row: its name, its search, its codec, and whether a part's
+// list can be written in more than one true way.
+template <class Traits>
+constexpr KindRules ListRow(Kind kind, std::string_view name,
+                            void (*search)(ShardResult&, const wide::WideOptions&, uint64_t),
+                            bool severalForms) {
+  using Codec = ListCodec<Traits>;
+  return {kind,
+          name,
+          search,
+          Codec::Write,
+          Codec::Read,
+          Codec::CheckShape,
+          Codec::CheckClaims,
+          Codec::Difference,
+          Codec::Join,
+          false,
+          severalForms ? Codec::Fold : nullptr,
+          NothingUndecided};
+}
+
 constexpr std::array<KindRules, 5> kKinds = {{
     {Kind::kWide, "wide", SearchWide, WriteWide, ReadWide, CheckWideShape, CheckWideClaims,
-     WideDifference, JoinWide, false, false, NothingUndecided},
-    {Kind::kRecords, "records", SearchRecords, WriteRecords, ReadRecords, CheckRecordsShape,
-     CheckRecordsClaims, RecordsDifference, JoinRecords, false, true, NothingUndecided},
-    {Kind::kGlide, "glide", SearchGlide, WriteGlide, ReadGlide, CheckGlideShape, CheckGlideClaims,
-     GlideDifference, JoinGlide, false, false, NothingUndecided},
-    {Kind::kPath, "path", SearchPath, WritePath, ReadPath, CheckPathShape, CheckPathClaims,
-     PathDifference, JoinPath, false, false, NothingUndecided},
+     WideDifference, JoinWide, false, nullptr, NothingUndecided},
+    ListRow<RecordsList>(Kind::kRecords, "records", SearchRecords, true),
+    ListRow<GlideList>(Kind::kGlide, "glide", SearchGlide, false),
+    ListRow<PathList>(Kind::kPath, "path", SearchPath, false),
     {Kind::kVerify, "verify", SearchVerify, WriteVerify, ReadVerify, CheckVerifyShape,
-     CheckVerifyClaims, VerifyDifference, JoinVerify, true, false, VerifyUndecided},
+     CheckVerifyClaims, VerifyDifference, JoinVerify, true, nullptr, VerifyUndecided},
 }};
 
 // Rows in the order of Kind, so that a kind is its row's index.

@@ -1,6 +1,7 @@
 // What differs between kinds of search: everything the line format, the
 // shape checks and the merge do not share. A new kind is one KindRules
-// row in kinds.cpp.
+// row in kinds.cpp; a new list of records is a traits struct in
+// list_codec.h and a ListRow there.
 #pragma once
 
 #include <string>
@@ -33,10 +34,13 @@ struct KindRules {
   std::string (*join)(Span whole, const std::vector<const ShardResult*>& parts);
   // Whether the parts' N may pass 2^64 - 1 (a check's) or not.
   bool wideN;
-  // Whether one part's answer can be written in more than one true way (a
-  // records list of the first release holds the records of its part alone):
-  // copies are then alike when they join the same after the parts before.
-  bool severalForms;
+  // Null where a part's answer has one true form. Where it has more (a
+  // records list of the first release holds the records of its part alone),
+  // copies are alike when they join the same after the parts before them,
+  // and this folds one more part into below, the answer of every part so
+  // far as one part's (kept to N under nextFirst), so that each comparison
+  // costs a part's join, not all the parts'.
+  void (*fold)(Span whole, ShardResult& below, const ShardResult& part, U128 nextFirst);
   // What the parts leave for a person, one message a line (the unsharded
   // run's messages), or nothing: then join answers.
   std::string (*undecided)(const std::vector<const ShardResult*>& parts);

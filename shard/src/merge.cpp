@@ -49,18 +49,15 @@ std::string MissingMessage(const ShardResult& reference, const std::vector<Gap>&
 }
 
 // Whether two copies of a part say the same. Where a kind writes one answer
-// in more than one way, that is whether they join the same after the parts
-// before them (null while one of those is missing: not yet known, and the
-// merge fails for the missing part anyway).
-bool Alike(const KindRules& rules, Span whole, const std::vector<const ShardResult*>* before,
-           const ShardResult& a, const ShardResult& b) {
+// in more than one way, that is whether they join the same after below, the
+// parts before them as one (null while one of those is missing: not yet
+// known, and the merge fails for the missing part anyway).
+bool Alike(const KindRules& rules, Span whole, const ShardResult* below, const ShardResult& a,
+           const ShardResult& b) {
   if (a == b) return true;
-  if (!rules.severalForms) return false;
-  if (before == nullptr) return true;
-  std::vector<const ShardResult*> withA = *before, withB = *before;
-  withA.push_back(&a);
-  withB.push_back(&b);
-  return rules.join(whole, withA) == rules.join(whole, withB);
+  if (rules.fold == nullptr) return false;
+  if (below == nullptr) return true;
+  return rules.join(whole, {below, &a}) == rules.join(whole, {below, &b});
 }
 
 }  // namespace
@@ -129,20 +126,27 @@ MergeOutcome Merger::Finish() const {
     if (!outcome.error.empty()) outcome.error += '\n';
     outcome.error += problem;
   };
-  std::vector<const ShardResult*> before;  // the first copy of each part below this one
+  // The parts below this one as one, folded in only while none is missing.
+  ShardResult below = reference;
+  below.records.clear();
   bool noneMissing = true;
+  uint64_t expected = 0;
   for (const auto& [part, copies] : parts) {
-    noneMissing = noneMissing && part == before.size();
+    noneMissing = noneMissing && part == expected;
+    expected = part + 1;
     const Copy& one = copies.front();
     for (const Copy& copy : copies) {
-      if (Alike(rules, reference.whole, noneMissing ? &before : nullptr, one.result, copy.result)) {
+      if (Alike(rules, reference.whole, noneMissing ? &below : nullptr, one.result, copy.result)) {
         continue;
       }
       report(one.where + " and " + copy.where + " disagree on part " + std::to_string(part) + '/' +
              std::to_string(reference.count) + " (" + SpanText(one.result.piece) +
              "): " + rules.difference(one.result, copy.result));
     }
-    before.push_back(&one.result);
+    if (rules.fold != nullptr && noneMissing && part + 1 < reference.count) {
+      rules.fold(reference.whole, below, one.result,
+                 PartOf(reference.whole, part + 1, reference.count).first);
+    }
   }
   if (const std::vector<Gap> gaps = Gaps(parts, reference.count); !gaps.empty()) {
     report(MissingMessage(reference, gaps));
