@@ -263,22 +263,27 @@ std::string JoinVerify(Span whole, const std::vector<const ShardResult*>& parts)
 
 std::string VerifyUndecided(const std::vector<const ShardResult*>& parts) {
   // What the unsplit check says: its lowest kUndecidedNamed, then the count
-  // of the rest. Each part names the lowest of its own, so in part order the
-  // first that many named are the lowest of the whole range.
-  std::string messages;
-  const auto add = [&messages](const std::string& message) {
-    if (!messages.empty()) messages += '\n';
-    messages += message;
-  };
-  size_t named = 0;
+  // of the rest. A part may name N past its end (those its undecided
+  // witnesses leave open), so the names are sorted; each of the whole
+  // range's lowest kUndecidedNamed is among its own part's lowest, so it is
+  // named there.
+  std::vector<wide::BigInt> names;
   wide::BigInt count = 0;
   for (const ShardResult* part : parts) {
     count += part->undecidedCount;
-    for (size_t k = 0; k < part->undecided.size() && named < kUndecidedNamed; ++k, ++named) {
-      add(UndecidedMessage(part->undecided[k], part->stepLimit));
-    }
+    names.insert(names.end(), part->undecided.begin(), part->undecided.end());
   }
-  if (count > named) add(UnnamedAboveMessage(count - named, parts.front()->stepLimit, named));
+  std::sort(names.begin(), names.end());
+  if (names.size() > kUndecidedNamed) names.resize(kUndecidedNamed);
+  std::string messages;
+  for (const wide::BigInt& n : names) {
+    if (!messages.empty()) messages += '\n';
+    messages += UndecidedMessage(n, parts.front()->stepLimit);
+  }
+  if (count > names.size()) {
+    messages +=
+        '\n' + UnnamedAboveMessage(count - names.size(), parts.front()->stepLimit, names.size());
+  }
   return messages;
 }
 
