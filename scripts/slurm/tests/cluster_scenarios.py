@@ -1,4 +1,4 @@
-"""Sharded searches the ways the README shows, on a cluster of our own
+"""Sharded searches the ways docs/cluster.md shows, on a cluster of our own
 (cluster.py): each merged answer against one plain run of the same search,
 then what a long run meets: a lost node, a failing task, shard files
 damaged on disk, a resume into another run's directory, a worker that
@@ -340,9 +340,9 @@ class Scenarios(unittest.TestCase):
             % " ".join(map(str, sorted(wrong))))
 
     def test_gnu_parallel_lines(self):
-        # The README's lines, run here: on one machine, the lines straight into
-        # the merge; then one file per part, a job log, a failing part,
-        # --resume-failed, and a second copy of every part.
+        # docs/cluster.md's lines, run here: on one machine, the lines
+        # straight into the merge; then one file per part, a job log, a
+        # failing part, --resume-failed, and a second copy of every part.
         jobs = str(os.cpu_count())
         for mode, shards, low, high in [("wide", 8, "1", "3000000"), ("records", 4, "1", "1000000")]:
             with self.subTest(mode=mode):
