@@ -5,18 +5,16 @@
 // table at the end gives the ratio of the fastest repetition of each.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <numeric>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "hailstone/cycle.h"
 #include "hailstone/cycle_grid.h"
 #include "processor_name.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -38,29 +36,14 @@ void Grid(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-      const double s = run.GetAdjustedRealTime() / 1e3;
-      double& best = seconds_[name];
-      best = best == 0 ? s : std::min(best, s);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Ratio(const std::string& name, const std::string& against) const {
-    const auto a = seconds_.find(name);
-    const auto b = seconds_.find(against);
-    if (a == seconds_.end() || b == seconds_.end()) return;
-    std::printf("%-12s %8.3f s  %5.2fx the time of %s (%.3f s)\n", name.c_str(), a->second,
-                a->second / b->second, against.c_str(), b->second);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+void Ratio(const hailstone::bench::RatioReporter& reporter, const std::string& name,
+           const std::string& against) {
+  const hailstone::bench::RatioReporter::Figures* a = reporter.Find(name);
+  const hailstone::bench::RatioReporter::Figures* b = reporter.Find(against);
+  if (a == nullptr || b == nullptr) return;
+  std::printf("%-12s %8.3f s  %5.2fx the time of %s (%.3f s)\n", name.c_str(), a->seconds,
+              a->seconds / b->seconds, against.c_str(), b->seconds);
+}
 
 }  // namespace
 
@@ -79,11 +62,11 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  hailstone::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n%s, 1..%llu on every thread, fastest of the repetitions\n",
               hailstone::bench::ProcessorName().c_str(), static_cast<unsigned long long>(kHigh));
-  reporter.Ratio("grid", "search");
+  Ratio(reporter, "grid", "search");
   benchmark::Shutdown();
   return 0;
 }

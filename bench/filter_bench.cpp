@@ -9,10 +9,6 @@
 //   hailstone_filter_bench --write-inputs=DIR   # the three inputs as files
 #include <benchmark/benchmark.h>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -36,7 +32,7 @@
 #include "line_reader.h"
 #include "memo_judge.h"
 #include "pair_line.h"
-#include "processor_name.h"
+#include "ratio_reporter.h"
 
 namespace hailstone {
 namespace {
@@ -205,82 +201,43 @@ std::string Name(const char* what, const Input& input, unsigned threads = 0) {
   return name;
 }
 
-double PeakResidentMiB() {
-#ifdef _WIN32
-  return 0;
-#else
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
+using Figures = bench::RatioReporter::Figures;
+
+// Seconds for the whole input, and the memo solution's time (today's where
+// it cannot run) over each.
+void PrintTable(const bench::RatioReporter& reporter, unsigned all) {
+  const int repetitions = reporter.Repetitions();
+  std::printf(
+      "\nBest of %d run%s; seconds for the whole input, and the memo solution's time "
+      "(today's where it cannot run) over each, in this run:\n",
+      repetitions, repetitions == 1 ? "" : "s");
+  for (const Input& input : inputs) {
+    const Figures* memo = reporter.Find(Name("Memo", input));
+    const Figures* today = reporter.Find(Name("Engine", input, all));
+    const Figures* anchor = memo != nullptr ? memo : today;
+    std::printf("\n%s\n", input.label);
+    auto row = [&](const char* label, const std::string& name) {
+      const Figures* run = reporter.Find(name);
+      if (run == nullptr) return;
+      std::printf("  %-36s %9.4f s", label, run->seconds);
+      if (anchor != nullptr) std::printf("  %8.2fx", anchor->seconds / run->seconds);
+      std::printf("\n");
+    };
+    row("memo solution (serial)", Name("Memo", input));
+    row("today: a search a line, 1 thread", Name("Engine", input, 1));
+    row(("today: a search a line, " + std::to_string(all) + " threads").c_str(),
+        Name("Engine", input, all));
+    row("table, 1 thread", Name("Table", input, 1));
+    row(("table, " + std::to_string(all) + " threads").c_str(), Name("Table", input, all));
+    if (!input.memoRuns) std::printf("  memo solution: not run, its table ends at 10^6\n");
+    size_t bytes = 0;
+    WithTable(input.text, all, &bytes);
+    std::printf("  table held at the end: %.2f MiB\n", static_cast<double>(bytes) / (1 << 20));
+  }
+  std::printf("\n");
+  reporter.PrintMachine(all);
+  reporter.PrintFailures();
 }
-
-// Keeps the fastest repetition of each benchmark for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) failed_[run.benchmark_name()] = run.error_message;
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      if (const size_t cut = name.find("/real_time"); cut != std::string::npos) name.resize(cut);
-      const double seconds = run.GetAdjustedRealTime() / 1e3;  // reported in ms
-      auto [it, added] = best_.emplace(name, seconds);
-      if (!added) it->second = std::min(it->second, seconds);
-      ++runs_[name];
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintTable(unsigned all) const {
-    int repetitions = 0;
-    for (const auto& [name, count] : runs_) repetitions = std::max(repetitions, count);
-    std::printf(
-        "\nBest of %d run%s; seconds for the whole input, and the memo solution's time "
-        "(today's where it cannot run) over each, in this run:\n",
-        repetitions, repetitions == 1 ? "" : "s");
-    for (const Input& input : inputs) {
-      const double* memo = Find(Name("Memo", input));
-      const double* today = Find(Name("Engine", input, all));
-      const double* anchor = memo != nullptr ? memo : today;
-      std::printf("\n%s\n", input.label);
-      auto row = [&](const char* label, const std::string& name) {
-        const double* s = Find(name);
-        if (s == nullptr) return;
-        std::printf("  %-36s %9.4f s", label, *s);
-        if (anchor != nullptr) std::printf("  %8.2fx", *anchor / *s);
-        std::printf("\n");
-      };
-      row("memo solution (serial)", Name("Memo", input));
-      row("today: a search a line, 1 thread", Name("Engine", input, 1));
-      row(("today: a search a line, " + std::to_string(all) + " threads").c_str(),
-          Name("Engine", input, all));
-      row("table, 1 thread", Name("Table", input, 1));
-      row(("table, " + std::to_string(all) + " threads").c_str(), Name("Table", input, all));
-      if (!input.memoRuns) std::printf("  memo solution: not run, its table ends at 10^6\n");
-      size_t bytes = 0;
-      WithTable(input.text, all, &bytes);
-      std::printf("  table held at the end: %.2f MiB\n", static_cast<double>(bytes) / (1 << 20));
-    }
-    std::printf("\npeak resident memory of this process: %.1f MiB\n", PeakResidentMiB());
-    std::printf("processor: %s, %u hardware threads; %zu-bit build\n",
-                hailstone::bench::ProcessorName().c_str(), all, 8 * sizeof(void*));
-    for (const auto& [name, message] : failed_) {
-      std::printf("FAILED: %s: %s\n", name.c_str(), message.c_str());
-    }
-  }
-
-  bool Failed() const { return !failed_.empty(); }
-
- private:
-  const double* Find(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? nullptr : &it->second;
-  }
-  std::map<std::string, double> best_;
-  std::map<std::string, int> runs_;
-  std::map<std::string, std::string> failed_;
-};
 
 bool WriteInputs(const std::string& dir) {
   std::error_code error;
@@ -338,9 +295,9 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(all);
+  PrintTable(reporter, all);
   benchmark::Shutdown();
   return reporter.Failed() ? 1 : 0;
 }

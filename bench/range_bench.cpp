@@ -5,16 +5,6 @@
 // one run.
 #include <benchmark/benchmark.h>
 
-#ifdef _WIN32
-#include <windows.h>
-// windows.h first: psapi.h needs its types.
-#include <io.h>
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +17,7 @@
 #include "hailstone/cycle.h"
 #include "hailstone/pieces.h"
 #include "kernels.h"
-#include "processor_name.h"
+#include "ratio_reporter.h"
 
 namespace hailstone {
 
@@ -169,158 +159,92 @@ std::string Name(const Range& range, Kernel kernel, unsigned threads) {
 
 std::string MemoName(const Range& range) { return std::string("Memo/") + range.name; }
 
-// Highest resident memory of the whole process so far, in bytes.
-double PeakResidentBytes() {
-#ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS counters{};
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
-  return static_cast<double>(counters.PeakWorkingSetSize);
-#else
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  return static_cast<double>(usage.ru_maxrss) * 1024.0;  // reported in KiB
-#endif
+using Figures = bench::RatioReporter::Figures;
+
+double Rate(const Figures* run) { return run->Counter("N/s"); }
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
 }
 
-bool StdoutIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stdout));
-#else
-  return isatty(STDOUT_FILENO);
-#endif
-}
-
-// Keeps every run's figures for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(StdoutIsTerminal() ? OO_Defaults : OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) failed_[run.benchmark_name()] = run.error_message;
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      const std::string suffix = "/real_time";
-      if (name.size() > suffix.size() && name.ends_with(suffix))
-        name.resize(name.size() - suffix.size());
-      // Of repeated runs (--benchmark_repetitions) the fastest stands: the
-      // others lost time to whatever else the machine was doing.
-      Figures& figures = figures_[name];
-      figures.n = std::max(figures.n, static_cast<double>(run.counters.at("N/s")));
-      ++figures.runs;
-      if (auto bytes = run.counters.find("table bytes"); bytes != run.counters.end())
-        figures.tableBytes = bytes->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintTable(const std::vector<Kernel>& kernels,
-                  const std::vector<const detail::KernelRow*>& skipped, unsigned all) const {
-    int repetitions = 0;
-    for (const auto& [name, figures] : figures_) repetitions = std::max(repetitions, figures.runs);
-    if (repetitions > 0) {
-      std::printf(
-          "\nBest of %d run%s of each benchmark. s: seconds for the whole range; M N/s: millions "
-          "of N per second;\nvs plain, vs memo: speed over that anchor's on one thread, in this "
-          "run.\n",
-          repetitions, repetitions == 1 ? "" : "s");
-    }
-    const std::string allHeading = std::to_string(all) + " threads";
-    for (const Range& range : kRanges) {
-      const Figures* plain = Find(Name(range, Kernel::kPlain, 1));
-      const Figures* memo = Find(MemoName(range));
-      const double count = static_cast<double>(RangeSize(range.lo, range.hi));
-      if (!Measured(range)) continue;
-      std::printf("\n%s (%.0f N)\n", range.label, count);
-      std::printf("%-12s | %-40s | %s\n", "", "one thread", allHeading.c_str());
-      std::printf("%-12s | %10s %9s %9s %9s | %10s %9s %9s %9s %10s\n", "kernel", "s", "M N/s",
-                  "vs plain", "vs memo", "s", "M N/s", "vs plain", "vs memo", " efficiency");
-      auto row = [&](const char* label, const Figures* one, const Figures* many,
-                     const std::string& note) {
-        if (one == nullptr && many == nullptr) return;
-        std::printf("%-12s | %s | %s %11s%s\n", label, Cells(one, plain, memo, count).c_str(),
-                    Cells(many, plain, memo, count).c_str(),
-                    one && many ? Format("%.0f%%", 100.0 * many->n / one->n / all).c_str() : "-",
-                    note.c_str());
-      };
-      for (Kernel kernel : kernels) {
-        row(KernelName(kernel), Find(Name(range, kernel, 1)), Find(Name(range, kernel, all)), "");
-      }
-      if (memo != nullptr) {
-        row("memo", memo, nullptr,
-            Format("  table %.1f MiB", memo->tableBytes / (1024.0 * 1024.0)));
-      } else if (!MemoRuns(range)) {
-        std::printf("%-12s | not run: its table would need %.1f GiB\n", "memo",
-                    (static_cast<double>(range.hi) + 1) * 2 / (1024.0 * 1024.0 * 1024.0));
-      }
-      if (plain != nullptr && std::string(range.name) == "high") {
-        std::printf("plain, one thread, whole 32-bit domain (%.3g steps): about %.0f s\n",
-                    kDomainSteps, kDomainSteps / (plain->n * ExpectedFor(range).steps / count));
-      }
-    }
-    std::printf("\nefficiency: all-thread speed over one-thread speed, divided by %u threads\n",
-                all);
-    std::printf("peak resident memory of this process: %.1f MiB\n",
-                PeakResidentBytes() / (1024.0 * 1024.0));
-    std::printf("processor: %s, %u hardware threads; %zu-bit build\n",
-                hailstone::bench::ProcessorName().c_str(), all, 8 * sizeof(void*));
-    for (const detail::KernelRow* row : skipped) {
-      std::printf("skipped: %s (this processor lacks %s)\n", row->name, row->needs);
-    }
-    for (const auto& [name, message] : failed_) {
-      std::printf("FAILED: %s: %s\n", name.c_str(), message.c_str());
-    }
-  }
-
-  bool Failed() const { return !failed_.empty(); }
-
- private:
-  struct Figures {
-    double n = 0;
-    double tableBytes = 0;
-    int runs = 0;
+// Time, rate and both ratios of one run, or "-" where a filtered run lacks
+// a figure.
+std::string Cells(const Figures* run, const Figures* plain, const Figures* memo, double count) {
+  auto cell = [](bool known, const char* format, double value) {
+    return known ? Format(format, value) : std::string("-");
   };
+  char text[128];
+  std::snprintf(text, sizeof text, "%10s %9s %9s %9s",
+                cell(run, "%.4g", run ? count / Rate(run) : 0).c_str(),
+                cell(run, "%.1f", run ? Rate(run) / 1e6 : 0).c_str(),
+                cell(run && plain, "%.2fx", run && plain ? Rate(run) / Rate(plain) : 0).c_str(),
+                cell(run && memo, "%.2fx", run && memo ? Rate(run) / Rate(memo) : 0).c_str());
+  return text;
+}
 
-  // Whether a filtered run measured anything on the range.
-  bool Measured(const Range& range) const {
-    for (const auto& [name, figures] : figures_) {
-      if (name.find(std::string("/") + range.name + "/") != std::string::npos ||
-          name == MemoName(range))
-        return true;
-    }
-    return false;
+// Whether a filtered run measured anything on the range.
+bool Measured(const bench::RatioReporter& reporter, const Range& range) {
+  for (const auto& [name, figures] : reporter.All()) {
+    if (name.find(std::string("/") + range.name + "/") != std::string::npos ||
+        name == MemoName(range))
+      return true;
   }
+  return false;
+}
 
-  const Figures* Find(const std::string& name) const {
-    auto it = figures_.find(name);
-    return it == figures_.end() ? nullptr : &it->second;
+void PrintTable(const bench::RatioReporter& reporter, const std::vector<Kernel>& kernels,
+                const std::vector<const detail::KernelRow*>& skipped, unsigned all) {
+  if (const int repetitions = reporter.Repetitions(); repetitions > 0) {
+    std::printf(
+        "\nBest of %d run%s of each benchmark. s: seconds for the whole range; M N/s: millions "
+        "of N per second;\nvs plain, vs memo: speed over that anchor's on one thread, in this "
+        "run.\n",
+        repetitions, repetitions == 1 ? "" : "s");
   }
-
-  static std::string Format(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-  }
-
-  // Time, rate and both ratios of one run, or "-" where a filtered run
-  // lacks a figure.
-  static std::string Cells(const Figures* run, const Figures* plain, const Figures* memo,
-                           double count) {
-    auto cell = [](bool known, const char* format, double value) {
-      return known ? Format(format, value) : std::string("-");
+  const std::string allHeading = std::to_string(all) + " threads";
+  for (const Range& range : kRanges) {
+    const Figures* plain = reporter.Find(Name(range, Kernel::kPlain, 1));
+    const Figures* memo = reporter.Find(MemoName(range));
+    const double count = static_cast<double>(RangeSize(range.lo, range.hi));
+    if (!Measured(reporter, range)) continue;
+    std::printf("\n%s (%.0f N)\n", range.label, count);
+    std::printf("%-12s | %-40s | %s\n", "", "one thread", allHeading.c_str());
+    std::printf("%-12s | %10s %9s %9s %9s | %10s %9s %9s %9s %10s\n", "kernel", "s", "M N/s",
+                "vs plain", "vs memo", "s", "M N/s", "vs plain", "vs memo", " efficiency");
+    auto row = [&](const char* label, const Figures* one, const Figures* many,
+                   const std::string& note) {
+      if (one == nullptr && many == nullptr) return;
+      std::printf(
+          "%-12s | %s | %s %11s%s\n", label, Cells(one, plain, memo, count).c_str(),
+          Cells(many, plain, memo, count).c_str(),
+          one && many ? Format("%.0f%%", 100.0 * Rate(many) / Rate(one) / all).c_str() : "-",
+          note.c_str());
     };
-    char text[128];
-    std::snprintf(text, sizeof text, "%10s %9s %9s %9s",
-                  cell(run, "%.4g", run ? count / run->n : 0).c_str(),
-                  cell(run, "%.1f", run ? run->n / 1e6 : 0).c_str(),
-                  cell(run && plain, "%.2fx", run && plain ? run->n / plain->n : 0).c_str(),
-                  cell(run && memo, "%.2fx", run && memo ? run->n / memo->n : 0).c_str());
-    return text;
+    for (Kernel kernel : kernels) {
+      row(KernelName(kernel), reporter.Find(Name(range, kernel, 1)),
+          reporter.Find(Name(range, kernel, all)), "");
+    }
+    if (memo != nullptr) {
+      row("memo", memo, nullptr,
+          Format("  table %.1f MiB", memo->Counter("table bytes") / (1024.0 * 1024.0)));
+    } else if (!MemoRuns(range)) {
+      std::printf("%-12s | not run: its table would need %.1f GiB\n", "memo",
+                  (static_cast<double>(range.hi) + 1) * 2 / (1024.0 * 1024.0 * 1024.0));
+    }
+    if (plain != nullptr && std::string(range.name) == "high") {
+      std::printf("plain, one thread, whole 32-bit domain (%.3g steps): about %.0f s\n",
+                  kDomainSteps, kDomainSteps / (Rate(plain) * ExpectedFor(range).steps / count));
+    }
   }
-
-  std::map<std::string, Figures> figures_;
-  std::map<std::string, std::string> failed_;
-};
+  std::printf("\nefficiency: all-thread speed over one-thread speed, divided by %u threads\n", all);
+  reporter.PrintMachine(all);
+  for (const detail::KernelRow* row : skipped) {
+    std::printf("skipped: %s (this processor lacks %s)\n", row->name, row->needs);
+  }
+  reporter.PrintFailures();
+}
 
 }  // namespace
 }  // namespace hailstone
@@ -356,9 +280,9 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(kernels, skipped, all);
+  PrintTable(reporter, kernels, skipped, all);
   benchmark::Shutdown();
   // A kernel that gets a range wrong fails the run, whatever its speed.
   return reporter.Failed() ? 1 : 0;

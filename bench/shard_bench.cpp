@@ -5,7 +5,6 @@
 // each benchmark's repetitions).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -14,6 +13,7 @@
 
 #include "hailstone/shard.h"
 #include "hailstone/wide.h"
+#include "ratio_reporter.h"
 
 namespace hailstone::shard {
 namespace {
@@ -76,32 +76,14 @@ void MergeTwice(benchmark::State& state, Kind kind) {
   }
 }
 
-// Fastest time of each benchmark over its repetitions, for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      if (const size_t slash = name.find('/'); slash != std::string::npos) name.resize(slash);
-      const double s = run.GetAdjustedRealTime() / 1e3;
-      double& seconds = seconds_[name];
-      seconds = seconds == 0 ? s : std::min(seconds, s);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Ratio(const std::string& name, const std::string& against) const {
-    auto a = seconds_.find(name);
-    auto b = seconds_.find(against);
-    if (a == seconds_.end() || b == seconds_.end()) return;
-    std::printf("%-22s %10.3f ms %9.4fx the time of %s (%.3f ms)\n", name.c_str(), a->second * 1e3,
-                a->second / b->second, against.c_str(), b->second * 1e3);
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
+void Ratio(const bench::RatioReporter& reporter, const std::string& name,
+           const std::string& against) {
+  const bench::RatioReporter::Figures* a = reporter.Find(name);
+  const bench::RatioReporter::Figures* b = reporter.Find(against);
+  if (a == nullptr || b == nullptr) return;
+  std::printf("%-22s %10.3f ms %9.4fx the time of %s (%.3f ms)\n", name.c_str(), a->seconds * 1e3,
+              a->seconds / b->seconds, against.c_str(), b->seconds * 1e3);
+}
 
 }  // namespace
 }  // namespace hailstone::shard
@@ -125,17 +107,17 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  hailstone::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf(
       "\n1..10^9, every part on all threads one after the other; fastest of the "
       "repetitions\n");
-  reporter.Ratio("wide, 16 parts", "wide, one search");
-  reporter.Ratio("wide, merge", "wide, one search");
-  reporter.Ratio("wide, merge twice", "wide, merge");
-  reporter.Ratio("records, 16 parts", "records, one search");
-  reporter.Ratio("records, merge", "records, one search");
-  reporter.Ratio("records, merge twice", "records, merge");
+  Ratio(reporter, "wide, 16 parts", "wide, one search");
+  Ratio(reporter, "wide, merge", "wide, one search");
+  Ratio(reporter, "wide, merge twice", "wide, merge");
+  Ratio(reporter, "records, 16 parts", "records, one search");
+  Ratio(reporter, "records, merge", "records, one search");
+  Ratio(reporter, "records, merge twice", "records, merge");
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 
 #include "hailstone/cycle.h"
 #include "hailstone/wide.h"
+#include "ratio_reporter.h"
 #include "search.h"
 
 namespace hailstone::wide {
@@ -192,41 +193,20 @@ const Variant kVariants[] = {
     {"no rule", {false, false, false, false}},
 };
 
-// Fastest N/s of each benchmark over its repetitions, for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      std::string name = run.benchmark_name();
-      const std::string suffix = "/iterations:1/real_time";
-      if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
-      double& rate = rates_[name];
-      rate = std::max(rate, static_cast<double>(run.counters.at("N/s")));
-      double& seconds = seconds_[name];
-      const double s = run.GetAdjustedRealTime() / 1e3;
-      seconds = seconds == 0 ? s : std::min(seconds, s);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+// A rate over another's, beside the time and rate it is of.
+void Ratio(const bench::RatioReporter& reporter, const std::string& name,
+           const std::string& against) {
+  const bench::RatioReporter::Figures* a = reporter.Find(name);
+  const bench::RatioReporter::Figures* b = reporter.Find(against);
+  if (a == nullptr || b == nullptr) return;
+  std::printf("%-42s %8.3f s %10.4g N/s %7.2fx of %s\n", name.c_str(), a->seconds,
+              a->Counter("N/s"), a->Counter("N/s") / b->Counter("N/s"), against.c_str());
+}
 
-  void Ratio(const std::string& name, const std::string& against) const {
-    auto a = rates_.find(name);
-    auto b = rates_.find(against);
-    if (a == rates_.end() || b == rates_.end()) return;
-    std::printf("%-42s %8.3f s %10.4g N/s %7.2fx of %s\n", name.c_str(), seconds_.at(name),
-                a->second, a->second / b->second, against.c_str());
-  }
-
-  void Time(const std::string& name) const {
-    auto a = seconds_.find(name);
-    if (a != seconds_.end()) std::printf("%-42s %8.3f s\n", name.c_str(), a->second);
-  }
-
- private:
-  std::map<std::string, double> rates_;
-  std::map<std::string, double> seconds_;
-};
+void Time(const bench::RatioReporter& reporter, const std::string& name) {
+  const bench::RatioReporter::Figures* a = reporter.Find(name);
+  if (a != nullptr) std::printf("%-42s %8.3f s\n", name.c_str(), a->seconds);
+}
 
 }  // namespace
 }  // namespace hailstone::wide
@@ -270,29 +250,29 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  hailstone::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   std::printf("\nall threads (%u) unless named; fastest of the repetitions\n", all);
   for (const char* at : {"/low", "/high"}) {
     const std::string wide1 = std::string("wide, 1 thread, all rules") + at;
-    reporter.Ratio(std::string("wide") + at, std::string("32-bit") + at);
-    reporter.Ratio(wide1, std::string("32-bit, 1 thread") + at);
-    reporter.Ratio(wide1, std::string("memo, 1 thread") + at);
+    Ratio(reporter, std::string("wide") + at, std::string("32-bit") + at);
+    Ratio(reporter, wide1, std::string("32-bit, 1 thread") + at);
+    Ratio(reporter, wide1, std::string("memo, 1 thread") + at);
     for (const Variant& v : kVariants) {
-      reporter.Ratio(std::string("wide, 1 thread, ") + v.name + at, wide1);
+      Ratio(reporter, std::string("wide, 1 thread, ") + v.name + at, wide1);
     }
   }
-  reporter.Time("records to 10^10");
+  Time(reporter, "records to 10^10");
   for (const Variant& v : kVariants) {
-    reporter.Ratio(std::string("records to 10^8, 1 thread, ") + v.name,
-                   "records to 10^8, 1 thread, all rules");
+    Ratio(reporter, std::string("records to 10^8, 1 thread, ") + v.name,
+          "records to 10^8, 1 thread, all rules");
   }
-  reporter.Ratio("records 2^32..3*2^32", "records 2^32..3*2^32, portable lanes");
-  reporter.Ratio("records 2^32..3*2^32, 1 thread",
-                 "records 2^32..3*2^32, 1 thread, portable lanes");
-  reporter.Ratio("wide/2^40", "wide/2^40, no rule");
-  reporter.Ratio("wide/2^63", "wide/2^63, no rule");
+  Ratio(reporter, "records 2^32..3*2^32", "records 2^32..3*2^32, portable lanes");
+  Ratio(reporter, "records 2^32..3*2^32, 1 thread",
+        "records 2^32..3*2^32, 1 thread, portable lanes");
+  Ratio(reporter, "wide/2^40", "wide/2^40, no rule");
+  Ratio(reporter, "wide/2^63", "wide/2^63, no rule");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,7 +13,6 @@
 #include "command_line.h"
 #include "hailstone/field.h"
 #include "hailstone/shard.h"
-#include "line_reader.h"
 #include "modes.h"
 #include "open_file.h"
 #include "output.h"
@@ -100,29 +99,19 @@ bool ReadSearch(const Invocation& call, shard::WantedPart& wanted) {
 // The one line a shard file holds, blank lines aside; false, said, if the
 // file cannot be read or holds another number of lines.
 bool ReadOneLine(std::FILE* file, const std::string& name, std::string& line, std::string& where) {
-  FileLines lines(file);
-  std::string text;
-  bool tooLong = false;
   bool found = false;
-  for (uint64_t number = 1; lines.Next(text, tooLong); ++number) {
-    const std::string here = name + ':' + std::to_string(number);
-    if (tooLong) {
-      Complain(here + ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
-      return false;
-    }
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+  const bool read = ForEachShardLine(file, name, [&](std::string here, std::string text) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) return true;
     if (found) {
       Complain(here + ": a second line; a shard file holds one");
       return false;
     }
     found = true;
     line = std::move(text);
-    where = here;
-  }
-  if (lines.Error() != 0) {
-    Complain("cannot read " + name + ": " + std::strerror(lines.Error()));
-    return false;
-  }
+    where = std::move(here);
+    return true;
+  });
+  if (!read) return false;
   if (!found) Complain(name + " holds no shard line");
   return found;
 }

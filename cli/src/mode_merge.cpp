@@ -19,19 +19,27 @@ namespace {
 // told, at the first line the merge cannot take (nothing after it is read)
 // or if the input cannot be read.
 bool AddShardLines(std::FILE* file, const std::string& name, shard::Merger& merger) {
+  return ForEachShardLine(file, name, [&](std::string where, std::string line) {
+    if (merger.Add({std::move(where), std::move(line)})) return true;
+    Complain(merger.Finish().error);
+    return false;
+  });
+}
+
+}  // namespace
+
+bool ForEachShardLine(std::FILE* file, const std::string& name,
+                      const std::function<bool(std::string where, std::string line)>& take) {
   FileLines lines(file);
   std::string line;
   bool tooLong = false;
   for (uint64_t number = 1; lines.Next(line, tooLong); ++number) {
-    const std::string where = name + ':' + std::to_string(number);
+    std::string where = name + ':' + std::to_string(number);
     if (tooLong) {
       Complain(where + ": longer than " + std::to_string(kMaxLineBytes) + " bytes");
       return false;
     }
-    if (!merger.Add({where, std::move(line)})) {
-      Complain(merger.Finish().error);
-      return false;
-    }
+    if (!take(std::move(where), std::move(line))) return false;
   }
   if (lines.Error() != 0) {
     Complain("cannot read " + name + ": " + std::strerror(lines.Error()));
@@ -39,8 +47,6 @@ bool AddShardLines(std::FILE* file, const std::string& name, shard::Merger& merg
   }
   return true;
 }
-
-}  // namespace
 
 int RunMerge(const Invocation& call) {
   if (call.check) return kOk;  // the files are input, read only by the merge itself

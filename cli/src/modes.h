@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <span>
+#include <string>
 
 #include "command_line.h"
 #include "hailstone/search_command.h"
@@ -58,5 +61,11 @@ int RunCheckShard(const Invocation& call);    // mode_check_shard.cpp
 int RunPathRecords(const Invocation& call);   // mode_field.cpp
 int RunGlideRecords(const Invocation& call);  // mode_field.cpp
 int RunVerify(const Invocation& call);        // mode_field.cpp
+// mode_merge.cpp: each line of a shard input given to take with its place,
+// "NAME:LINE", for messages; false, said on standard error, at a line
+// longer than any shard line, if the input cannot be read, or where take
+// says false (having said why).
+bool ForEachShardLine(std::FILE* file, const std::string& name,
+                      const std::function<bool(std::string where, std::string line)>& take);
 
 }  // namespace hailstone::cli

@@ -37,21 +37,10 @@ enum class Spelling { kNone, kPositive, kNegative, kHex };
 // How a text is written in the grammar of bounds, whatever its size: the
 // spellings TryParseBound refuses only for being too large.
 Spelling SpellingOf(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  bool hex = false;
-  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
-  if (i == text.size()) return Spelling::kNone;
-  for (; i < text.size(); ++i) {
-    if (hex ? !IsHexDigit(text[i]) : !(text[i] >= '0' && text[i] <= '9')) return Spelling::kNone;
+  const auto [negative, hex, digits] = SplitBound(text);
+  if (digits.empty()) return Spelling::kNone;
+  for (char c : digits) {
+    if (hex ? !IsHexDigit(c) : !(c >= '0' && c <= '9')) return Spelling::kNone;
   }
   if (hex) return Spelling::kHex;
   return negative ? Spelling::kNegative : Spelling::kPositive;

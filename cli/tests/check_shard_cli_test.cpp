@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal.h"
 #include "run_process.h"
 #include "temp_dir.h"
 
@@ -47,14 +48,10 @@ TEST(CliCheckShard, AcceptsTheLineOfItsPartAndSearchOnly) {
   }
   EXPECT_EQ(RunCli({"--check-shard", "1/2", "-"}, limited).status, 0);
 
-  struct Refused {
-    std::vector<std::string> args;
-    std::string err;
-  };
   const std::string cut = dir.Write("cut", limited.substr(0, 60));
   std::string altered = wide;
   altered[altered.find(" at ") + 4] ^= 1;
-  const Refused refused[] = {
+  const Refusal refused[] = {
       {{"0/2", v}, "v':1: the line is verify 1..1000 part 1/2, not part 0/2"},
       {{"1/3", v}, "not part 1/3"},
       {{"1/2", v, "verify", "1", "1000"},
@@ -88,15 +85,7 @@ TEST(CliCheckShard, AcceptsTheLineOfItsPartAndSearchOnly) {
        "a records search takes no --step-limit"},
       {{"1/2", v, "--shard", "1/2"}, "--shard needs"},
   };
-  for (const Refused& c : refused) {
-    std::vector<std::string> args = c.args;
-    args.insert(args.begin(), "--check-shard");
-    const ProcessResult r = RunCli(args);
-    EXPECT_EQ(r.status, 2) << c.err << ": " << r.err;
-    EXPECT_EQ(r.out, "") << c.err;
-    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-  }
+  ExpectEachRefused(refused, {"--check-shard"});
   // --check reads the operands, not the file.
   EXPECT_EQ(RunCli({"--check", "--check-shard", "0/2", "no-such-file", "verify", "1", "9"}).status,
             0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal.h"
 #include "run_process.h"
 
 namespace {
@@ -54,14 +55,8 @@ TEST(Cli, PrintsTheResultLine) {
   }
 }
 
-struct ErrorCase {
-  std::vector<std::string> args;
-  std::string errPart;  // a piece of the one-line message
-  bool bytes = false;   // arguments that are no text: POSIX passes them, Windows cannot
-};
-
 TEST(Cli, RefusesBadArgumentsWithStatus2) {
-  const ErrorCase cases[] = {
+  const Refusal cases[] = {
       {{"abc", "5"}, "'abc' is not a valid integer bound"},
       {{"1", "10 "}, "'10 ' is not a valid integer bound"},
       {{"1", ""}, "'' is not a valid integer bound"},
@@ -128,15 +123,7 @@ TEST(Cli, RefusesBadArgumentsWithStatus2) {
       // A flag takes no value, not even one that means yes.
       {{"--help=1"}, "unknown option '--help=1'"},
   };
-  for (const ErrorCase& c : cases) {
-    if (c.bytes && !kPosix) continue;
-    const ProcessResult r = RunCli(c.args);
-    EXPECT_EQ(r.status, 2) << c.errPart;
-    EXPECT_EQ(r.out, "") << c.errPart;
-    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    EXPECT_LT(r.err.size(), 200u) << "short: " << r.err;
-  }
+  ExpectEachRefused(cases);
 }
 
 TEST(Cli, HelpAndVersion) {

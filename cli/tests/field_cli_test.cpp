@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal.h"
 #include "run_process.h"
 
 namespace {
@@ -67,10 +68,7 @@ TEST(CliField, ShardsMergeToTheWholeSearch) {
 }
 
 TEST(CliField, RefusesBadArgumentsWithStatus2) {
-  const struct {
-    std::vector<std::string> args;
-    std::string errPart;
-  } cases[] = {
+  const Refusal cases[] = {
       {{"--glide-records", "1", "5"}, "'1' is not a whole number from 2 to 18446744073709551615"},
       {{"--path-records", "0", "5"}, "'0' is not a whole number from 1 to 18446744073709551615"},
       {{"--path-records", "9", "5"},
@@ -107,13 +105,7 @@ TEST(CliField, RefusesBadArgumentsWithStatus2) {
        "--step-limit needs --path-records, --glide-records, --verify or --check-shard"},
       {{"--step-limit", "5", "1", "9"}, "--step-limit needs --path-records"},
   };
-  for (const auto& c : cases) {
-    const ProcessResult r = RunCli(c.args);
-    EXPECT_EQ(r.status, 2) << c.errPart;
-    EXPECT_EQ(r.out, "") << c.errPart;
-    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-  }
+  ExpectEachRefused(cases);
 }
 
 constexpr const char* kTop = "340282366920938463463374607431768211455";  // 2^128 - 1

@@ -4,7 +4,9 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "refusal.h"
 #include "run_process.h"
 
 #ifndef _WIN32
@@ -64,6 +66,20 @@ TEST(CliMergeInput, StopsAtTheFirstBadLineOfAnInputThatNeverEnds) {
   const ProcessResult zeros = RunCli({"--merge", "/dev/zero"});
   EXPECT_EQ(zeros.status, 2);
   EXPECT_EQ(zeros.err, "hailstone-cli: '/dev/zero':1: longer than 1048576 bytes\n");
+}
+
+// Read through one reader, the merge's inputs and a checked file alike.
+TEST(CliMergeInput, AnInputThatCannotBeReadIsNamed) {
+  const Refusal cases[] = {
+      {{"--merge", "/"}, "cannot read '/': Is a directory"},
+      {{"--check-shard", "0/2", "/"}, "cannot read '/': Is a directory"},
+  };
+  ExpectEachRefused(cases);
+  // Standard input a directory.
+  const std::vector<std::string> fromStdin[] = {{"--merge"}, {"--check-shard", "0/2", "-"}};
+  for (const std::vector<std::string>& args : fromStdin) {
+    ExpectRefused(RunCli(args, "", nullptr, "/"), "cannot read stdin: Is a directory", args[0]);
+  }
 }
 
 }  // namespace

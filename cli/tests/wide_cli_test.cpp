@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal.h"
 #include "run_process.h"
 #include "temp_dir.h"
 
@@ -67,15 +68,9 @@ TEST(CliWide, PrintsWhatEachModeAnswers) {
   }
 }
 
-struct ErrorCase {
-  std::vector<std::string> args;
-  std::string errPart;
-  bool bytes = false;  // arguments that are no text: POSIX passes them, Windows cannot
-};
-
 TEST(CliWide, RefusesBadArgumentsWithStatus2) {
   const std::string range = " is not a whole number from 1 to 18446744073709551615";
-  const ErrorCase cases[] = {
+  const Refusal cases[] = {
       {{"--length"}, "--length needs at least one N"},
       {{"--length", "12", "1x", "5"}, "'1x' is not a decimal integer"},
       {{"--length", ""}, "'' is not a decimal integer"},
@@ -128,15 +123,7 @@ TEST(CliWide, RefusesBadArgumentsWithStatus2) {
       {{"--wide", "--shard", "0/2", "--shard", "2/2", "1", "9"}, "not '2/2'"},
       {{"--wide", "--threads", "0", "1", "9"}, "--threads takes a whole number from 1 to 1024"},
   };
-  for (const ErrorCase& c : cases) {
-    if (c.bytes && !kPosix) continue;
-    const ProcessResult r = RunCli(c.args);
-    EXPECT_EQ(r.status, 2) << c.errPart;
-    EXPECT_EQ(r.out, "") << c.errPart;
-    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-    EXPECT_EQ(r.err.rfind("hailstone-cli: ", 0), 0u) << r.err;
-  }
+  ExpectEachRefused(cases);
 }
 
 std::vector<std::string> ShardLines(const std::string& mode, int count, const std::string& low,
@@ -239,21 +226,16 @@ TEST(CliMerge, BadSetsAreRefusedNamingTheLine) {
       {"junk", "Between 1 and 2 the max cycle length is 2 for N=2\n", "stdin:1: not a shard line"},
       {"overlong line", std::string(2'000'000, 'h') + "\n", "stdin:1: longer than 1048576 bytes"},
   };
-  for (const BadMerge& c : cases) {
-    const ProcessResult r = RunCli({"--merge"}, c.input);
-    EXPECT_EQ(r.status, 2) << c.what;
-    EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_NE(r.err.find(c.errPart), std::string::npos) << c.what << ": " << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
-  }
+  for (const BadMerge& c : cases) ExpectRefused(RunCli({"--merge"}, c.input), c.errPart, c.what);
 
   TempDir dir;
   const std::string good = dir.Write("good", lines[0] + lines[1]);
   const std::string bad = dir.Write("bad", "\n" + lines[1]);
   const ProcessResult named = RunCli({"--merge", good, bad});
   EXPECT_EQ(named.status, 2);
-  EXPECT_EQ(named.err, "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is "
-                       "missing\n")
+  EXPECT_EQ(named.err,
+            "hailstone-cli: part 2/3 (66667..100000) of records 1..100000 in 3 parts is "
+            "missing\n")
       << named.err;
   // A part run twice agrees with itself; each other problem has a line.
   const ProcessResult twice = RunCli({"--merge", good, bad, dir.Write("last", lines[2])});

@@ -12,26 +12,29 @@ int HexDigit(char c) {
 
 }  // namespace
 
-bool TryParseBound(std::string_view text, int32_t& value) {
+BoundSpelling SplitBound(std::string_view text) {
+  BoundSpelling spelling;
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
 
-  bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
+    spelling.negative = text[i] == '-';
     ++i;
   }
 
-  bool hex = false;
   if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
+    spelling.hex = true;
     ++i;
   } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
+    spelling.hex = true;
     i += 2;
   }
+  spelling.digits = text.substr(i);
+  return spelling;
+}
 
-  const std::string_view digits = text.substr(i);
+bool TryParseBound(std::string_view text, int32_t& value) {
+  const auto [negative, hex, digits] = SplitBound(text);
   if (digits.empty()) return false;
 
   if (hex) {

@@ -15,6 +15,15 @@ namespace hailstone {
 // untouched, for any other text.
 bool TryParseBound(std::string_view text, int32_t& value);
 
+// A bound text as that grammar reads it up to the digits: the spaces, the
+// sign and the marker taken off; digits is the rest, not yet checked.
+struct BoundSpelling {
+  bool negative = false;
+  bool hex = false;
+  std::string_view digits;
+};
+BoundSpelling SplitBound(std::string_view text);
+
 // The bound that a text denotes, or 0 for a text that is no valid integer.
 int32_t ParseBound(std::string_view text);
 
