@@ -1,8 +1,8 @@
 // The memo solution as a whole program, to time beside hailstone-cli's
 // filter as commands: lines "i j" in, "i j max" out, both ends in 1..10^6.
-#include <cstdio>
-
 #include "memo_judge.h"
+
+#include <cstdio>
 
 int main() {
   const std::vector<uint16_t> lengths = hailstone::memo::Lengths();

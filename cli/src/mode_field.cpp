@@ -35,9 +35,9 @@ int RunRecordKind(const Invocation& call, shard::Kind kind, uint64_t least) {
   std::string text;
   try {
     if (call.sharded) {
-      text = FormatShard(SearchShard(kind, whole, call.part, call.count, options,
-                                     field.stepLimit)) +
-             '\n';
+      text =
+          FormatShard(SearchShard(kind, whole, call.part, call.count, options, field.stepLimit)) +
+          '\n';
     } else if (kind == shard::Kind::kGlide) {
       text = shard::FormatGlideRecords(wide::GlideRecords(bounds.first, bounds.last, field));
     } else {
@@ -109,9 +109,8 @@ int RunVerify(const Invocation& call) {
     wide::WideOptions wideOptions;
     wideOptions.threads = options.threads;
     wideOptions.progress = options.progress;
-    const shard::ShardResult part =
-        SearchShard(shard::Kind::kVerify, whole, call.part, call.count, wideOptions,
-                    options.stepLimit);
+    const shard::ShardResult part = SearchShard(shard::Kind::kVerify, whole, call.part, call.count,
+                                                wideOptions, options.stepLimit);
     // The line carries the undecided N too, for the merge to name.
     text = FormatShard(part) + '\n';
     undecided = part.undecided;

@@ -62,8 +62,8 @@ bool RoomForParts(const Invocation& call, shard::Span whole) {
   // Every part holds at least one N, so a part's line always has an answer.
   if (call.sharded && call.count - 1 > shard::SizeMinusOne(whole)) {
     Complain("--shard " + std::to_string(call.part) + '/' + std::to_string(call.count) +
-             ": more parts than the " + shard::Text(shard::SizeMinusOne(whole) + 1) +
-             " N from " + shard::Text(whole.first) + " to " + shard::Text(whole.last));
+             ": more parts than the " + shard::Text(shard::SizeMinusOne(whole) + 1) + " N from " +
+             shard::Text(whole.first) + " to " + shard::Text(whole.last));
     return false;
   }
   return true;

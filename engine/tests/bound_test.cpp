@@ -1,10 +1,10 @@
+#include "hailstone/bound.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "hailstone/bound.h"
 
 namespace hailstone {
 namespace {
@@ -56,6 +56,8 @@ TEST(TryParseBound, AcceptsIntegers) {
 
 TEST(TryParseBound, RejectsEverythingElse) {
   using namespace std::string_view_literals;
+  // A table laid out by hand.
+  // clang-format off
   const std::string_view cases[] = {
       "",        "   ",     "42 ",        "- 42",        "--42",        "+-42",
       "1.5",     "1e3",     "1,000",      "12abc",       "10h",         "$",
@@ -65,6 +67,7 @@ TEST(TryParseBound, RejectsEverythingElse) {
       "$G",      "0xx1",    "x$1",        "\xef\xbc\x94\xef\xbc\x92",  // full-width digits
       "4\0"sv "2"sv,        "\x80",
   };
+  // clang-format on
   for (const std::string_view text : cases) {
     int32_t value = 12345;
     EXPECT_FALSE(TryParseBound(text, value)) << '"' << text << '"';
@@ -74,8 +77,8 @@ TEST(TryParseBound, RejectsEverythingElse) {
 }
 
 TEST(TryParseBound, RoundTripsEveryBoundaryValue) {
-  for (int64_t v : {int64_t{INT32_MIN}, int64_t{INT32_MIN} + 1, int64_t{-1}, int64_t{0},
-                    int64_t{1}, int64_t{INT32_MAX} - 1, int64_t{INT32_MAX}}) {
+  for (int64_t v : {int64_t{INT32_MIN}, int64_t{INT32_MIN} + 1, int64_t{-1}, int64_t{0}, int64_t{1},
+                    int64_t{INT32_MAX} - 1, int64_t{INT32_MAX}}) {
     EXPECT_EQ(ParseBound(std::to_string(v)), v);
   }
 }
@@ -89,7 +92,10 @@ TEST(TryParseDecimal64, AcceptsDigitsThatFit) {
   const struct {
     std::string_view text;
     uint64_t value;
-  } cases[] = {{"0", 0}, {"7", 7}, {"007", 7}, {"18446744073709551615", UINT64_MAX},
+  } cases[] = {{"0", 0},
+               {"7", 7},
+               {"007", 7},
+               {"18446744073709551615", UINT64_MAX},
                {"0018446744073709551615", UINT64_MAX}};
   for (const auto& c : cases) {
     uint64_t value = 1;

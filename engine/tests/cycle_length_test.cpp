@@ -13,6 +13,8 @@ struct Case {
 };
 
 TEST(CycleLength, KnownValues) {
+  // A table laid out by hand.
+  // clang-format off
   const Case cases[] = {
       {1, 1},      {0, 1},       {-1, 1},        {INT32_MIN, 1},
       {2, 2},      {3, 8},       {22, 16},       {27, 112},
@@ -22,6 +24,7 @@ TEST(CycleLength, KnownValues) {
       // 32-bit N. Narrower arithmetic gets all three wrong.
       {113383, 248}, {159487, 184}, {1410123943, 771},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(CycleLength(c.n), c.length) << "N=" << c.n;
   }

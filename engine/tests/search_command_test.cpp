@@ -1,8 +1,8 @@
+#include "hailstone/search_command.h"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
-
-#include "hailstone/search_command.h"
 
 namespace hailstone {
 namespace {

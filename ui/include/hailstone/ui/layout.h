@@ -40,9 +40,9 @@ enum class ControlKind {
 enum class ControlId { StaticText1, Memo1, Label1, Label2, SeatchBtn, Edit1, Edit2, Memo2 };
 
 enum class Text {
-  kFixed,           // StoredControl::text
+  kFixed,             // StoredControl::text
   kProblemStatement,  // ProblemStatement()
-  kCredit,          // CreditLine()
+  kCredit,            // CreditLine()
 };
 
 struct StoredControl {
@@ -83,6 +83,8 @@ inline constexpr std::string_view kMemo2Name = "Result";
 
 // In declaration order. The tab order puts the button before the fields it
 // stands below, and the credit line holds tab order 0 without being a stop.
+// A table laid out by hand.
+// clang-format off
 inline constexpr std::array<StoredControl, 8> kControls{{
     {ControlId::StaticText1, "StaticText1", ControlKind::kStaticText, {0, 736, 853, 23}, 0, false,
      Text::kCredit, {}},
@@ -101,10 +103,9 @@ inline constexpr std::array<StoredControl, 8> kControls{{
     {ControlId::Memo2, "Memo2", ControlKind::kMemo, {536, 168, 305, 457}, 5, true, Text::kFixed,
      ""},
 }};
+// clang-format on
 
-constexpr const StoredControl& Control(ControlId id) {
-  return kControls[static_cast<size_t>(id)];
-}
+constexpr const StoredControl& Control(ControlId id) { return kControls[static_cast<size_t>(id)]; }
 
 // The problem statement shown in Memo1: 35 lines joined by "\n", no line
 // break after the last.
