@@ -42,6 +42,10 @@
 #endif
 
 #define HAILSTONE_VECTOR_INLINE HAILSTONE_VECTOR_TARGET inline __attribute__((always_inline))
+// Each kind's entry, holding the whole loop. On a cache line of its own:
+// where the unrelated code before it left the loop 16 bytes off, the
+// records search ran about 4% slower on Zen 5.
+#define HAILSTONE_LANES_ENTRY HAILSTONE_VECTOR_TARGET __attribute__((aligned(64)))
 
 namespace hailstone::wide::detail {
 namespace {

@@ -132,9 +132,9 @@ struct Avx2Ops {
 
 }  // namespace
 
-HAILSTONE_VECTOR_TARGET void FollowVectorsAvx2(const uint64_t* ns, uint32_t* lengths, size_t count,
-                                               uint64_t* queueValue, uint64_t* queueMeta,
-                                               const Tables& tables) {
+HAILSTONE_LANES_ENTRY void FollowVectorsAvx2(const uint64_t* ns, uint32_t* lengths, size_t count,
+                                             uint64_t* queueValue, uint64_t* queueMeta,
+                                             const Tables& tables) {
   FollowLanes<Avx2Ops>(ns, lengths, count, queueValue, queueMeta, tables);
 }
 

@@ -97,9 +97,9 @@ struct Avx512Ops {
 
 }  // namespace
 
-HAILSTONE_VECTOR_TARGET void FollowVectorsAvx512(const uint64_t* ns, uint32_t* lengths,
-                                                 size_t count, uint64_t* queueValue,
-                                                 uint64_t* queueMeta, const Tables& tables) {
+HAILSTONE_LANES_ENTRY void FollowVectorsAvx512(const uint64_t* ns, uint32_t* lengths, size_t count,
+                                               uint64_t* queueValue, uint64_t* queueMeta,
+                                               const Tables& tables) {
   FollowLanes<Avx512Ops>(ns, lengths, count, queueValue, queueMeta, tables);
 }
 
