@@ -218,9 +218,7 @@ class alignas(64) VerifyThread {
       if (liftKeeps) ++followed_;
       Jumped j = runJumps_ ? Jump(sieve, a, i) : Jumped{n, 0, n};
       if (runBatches_) {
-        const size_t count = batch_.count++;
-        batch_.n[count] = n;
-        batch_.walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
+        batch_.Add(n, j.v, j.steps, 1);
       } else {
         Follow(n, j);
       }
@@ -235,22 +233,17 @@ class alignas(64) VerifyThread {
     const uint64_t* masks = runLifted_ ? plan_.lift->masks.data() : nullptr;
     const unsigned followMask = followMask_;
     const unsigned liftBit = liftBit_;
-    U128* ns = batch_.n.data();
-    BatchWalk* walks = batch_.walks.data();
-    size_t count = batch_.count;
-    const size_t before = count;
+    StrideBatch& batch = batch_;
+    const size_t before = batch.count;
     for (size_t i = i0; i < i1; ++i) {
       const uint32_t r = kept[i];
       uint64_t keep = followMask >> (r % 9);
       if (masks != nullptr) keep &= masks[i] >> liftBit;
       keep &= 1;
       const Jumped j = Jump(sieve, a, i);
-      ns[count] = base + r;
-      walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
-      count += keep;
+      batch.Add(base + r, j.v, j.steps, keep);
     }
-    batch_.count = count;
-    followed_ += count - before;
+    followed_ += batch.count - before;
   }
 
   void TakeEach(const U128& n, bool dropped) {
