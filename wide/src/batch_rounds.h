@@ -36,20 +36,47 @@ struct NarrowWalks {
 struct StrideBatch {
   explicit StrideBatch(size_t room = 0)
       : n(room), narrow(room), narrowNext(room), wide(room), wideNext(room), slow(room) {}
-  // Adds N's walk from v, kept only where keep is 1: the caller's loop
-  // then has no branch on it. A walk whose N and value fit 64 bits goes
-  // to the narrow walks; the others (a few a batch near 2^40), to the
-  // wide ones, so that one high value does not slow the whole batch.
-  void Add(const U128& start, const U128& v, uint64_t steps, size_t keep) {
-    n[count] = start;
-    const size_t isNarrow = (High64(start) | High64(v)) == 0 ? 1 : 0;
-    narrow.v[narrowCount] = Low64(v);
-    narrow.steps[narrowCount] = steps;
-    narrow.at[narrowCount] = static_cast<uint32_t>(count);
-    wide[wideCount] = {v, steps, static_cast<uint32_t>(count)};
-    narrowCount += keep & isNarrow;
-    wideCount += keep & (isNarrow ^ 1);
-    count += keep;
+  // Adds walks, kept only where keep is 1: the caller's loop then has no
+  // branch on it. A walk whose N and value fit 64 bits goes to the narrow
+  // walks; the others (a few a batch near 2^40), to the wide ones, so that
+  // one high value does not slow the whole batch. The counts and arrays
+  // are its own copies, kept in registers: through the batch, every
+  // store of a step count could change them.
+  struct Adder {
+    U128* n;
+    uint64_t* v;
+    uint64_t* steps;
+    uint32_t* at;
+    BatchWalk* wide;
+    size_t count, narrowCount, wideCount;
+
+    void Add(const U128& start, const U128& value, uint64_t walked, size_t keep) {
+      n[count] = start;
+      const size_t isNarrow = (High64(start) | High64(value)) == 0 ? 1 : 0;
+      v[narrowCount] = Low64(value);
+      steps[narrowCount] = walked;
+      at[narrowCount] = static_cast<uint32_t>(count);
+      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      narrowCount += keep & isNarrow;
+      wideCount += keep & (isNarrow ^ 1);
+      count += keep;
+    }
+    // As Add, for N past 2^64: its walk is a wide one.
+    void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
+      n[count] = start;
+      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      wideCount += keep;
+      count += keep;
+    }
+  };
+  Adder StartAdding() {
+    return {n.data(),    narrow.v.data(), narrow.steps.data(), narrow.at.data(),
+            wide.data(), count,           narrowCount,         wideCount};
+  }
+  void EndAdding(const Adder& a) {
+    count = a.count;
+    narrowCount = a.narrowCount;
+    wideCount = a.wideCount;
   }
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
