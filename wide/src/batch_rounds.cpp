@@ -46,51 +46,36 @@ template <bool kNearLimit>
   return {static_cast<size_t>(next - nextStart), static_cast<size_t>(slowWalks - slowStart), 0};
 }
 
-RoundEnd NarrowRound(const NarrowRoundArgs& r) {
+[[gnu::noinline]] RoundEnd WholeNarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next,
+                                            BatchWalk* slowWalks, const U128* n,
+                                            const WalkStride* strides, const U128 quiet,
+                                            uint64_t limit, uint64_t& highsOut) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
-  const uint64_t* const v = r.v;
-  const uint64_t* const stepsIn = r.steps;
-  const uint32_t* const atIn = r.at;
-  uint64_t* const nextV = r.nextV;
-  uint64_t* const nextSteps = r.nextSteps;
-  uint32_t* const nextAt = r.nextAt;
-  BatchWalk* const wideNext = r.wideNext;
-  BatchWalk* const slowWalks = r.slowWalks;
-  const U128* const n = r.n;
-  const WalkStride* const strides = r.strides;
-  const uint64_t q = r.q, limit = r.limit;
-  size_t kept = 0, slow = 0, widened = 0;
-  for (size_t j = 0; j < r.m; ++j) {
-    const uint64_t vj = v[j];
-    const uint32_t at = atIn[j];
-    const WalkStride s = strides[vj & kMask];
+  const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
+  size_t kept = 0, slow = 0;
+  uint64_t highs = 0;  // a local: the walks' stores could change highsOut
+  for (size_t j = 0; j < m; ++j) {
+    const uint64_t v = Low64(walks[j].v);
+    const uint32_t at = walks[j].at;
+    const WalkStride s = strides[v & kMask];
     const unsigned c = s.end & 31;
-    const uint64_t a = vj >> kK;
-    const uint64_t steps = stepsIn[j] + kK + c;
+    const uint64_t a = v >> kK;
+    const uint64_t steps = walks[j].steps + kK + c;
     const bool plain = (a < q) & (steps <= limit);
-    // In 64-bit halves, as in WideRound: start is one word, so a high half
-    // that is not zero settles each comparison.
     const U128 low = U128{a} * s.minSlope;
-    const uint64_t llo = Low64(low), lhi = High64(low);
     const uint64_t start = Low64(n[at]);
-    const bool up = (lhi != 0) | (llo >= start);
-    const uint64_t rlo = llo + s.minRest;
-    const bool fell = ((lhi + (rlo < llo)) == 0) & (rlo < start);
-    slowWalks[slow] = {U128{vj}, stepsIn[j], at};
+    const bool up = low >= start;
+    const bool fell = low + s.minRest < start;
+    slowWalks[slow] = walks[j];
     slow += (!plain | !(up | fell)) ? 1 : 0;
-    const U128 product = U128{a} * kPow3[c];
-    const uint64_t xlo = Low64(product) + (s.end >> 5);
-    const uint64_t xhi = High64(product) + (xlo < Low64(product));
-    const bool narrow = xhi == 0;
-    nextV[kept] = xlo;
-    nextSteps[kept] = steps;
-    nextAt[kept] = at;
-    kept += (plain & up & narrow) ? 1 : 0;
-    wideNext[widened] = {U128{xhi} << 64 | xlo, steps, at};
-    widened += (plain & up & !narrow) ? 1 : 0;
+    const U128 after = U128{a} * kPow3[c] + (s.end >> 5);
+    highs |= High64(after);
+    next[kept] = {after, steps, at};
+    kept += (plain & up) ? 1 : 0;
   }
-  return {kept, slow, widened};
+  highsOut = highs;
+  return {kept, slow, 0};
 }
 
 #if HAILSTONE_CHECK_AVX512
@@ -104,7 +89,7 @@ RoundEnd NarrowRound(const NarrowRoundArgs& r) {
 namespace {
 
 const NarrowRoundRow kNarrowRounds[] = {
-    {"portable", "", nullptr, &NarrowRound},
+    {"portable", "", nullptr, nullptr},
 #if HAILSTONE_CHECK_AVX512
     {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
      HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512},

@@ -13,8 +13,8 @@
 namespace hailstone::wide::detail {
 
 #if HAILSTONE_CHECK_AVX512
-// As NarrowRound, walk for walk; call it only where the processor has
-// HAILSTONE_AVX512_NEEDS.
+// A narrow round (see NarrowRoundRow) in eight 64-bit lanes; call it only
+// where the processor has HAILSTONE_AVX512_NEEDS.
 RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& r);
 #endif
 

@@ -219,7 +219,7 @@ class alignas(64) VerifyThread {
       Jumped j = runJumps_ ? Jump(sieve, a, i) : Jumped{n, 0, n};
       if (runBatches_) {
         StrideBatch::Adder adder = batch_.StartAdding();
-        if (High64(n) != 0) {
+        if (High64(n) != 0 || adder.narrowOn == 0) {
           adder.AddWide(n, j.v, j.steps, 1);
         } else {
           adder.Add(n, j.v, j.steps, 1);
@@ -251,8 +251,9 @@ class alignas(64) VerifyThread {
         add(base + r, j, keep);
       }
     };
-    // A run past 2^64 has only wide walks: its loop skips the narrow stores.
-    if (High64(base) != 0) {
+    // A run past 2^64, or without a narrow round, has only wide walks: its
+    // loop skips the narrow stores.
+    if (High64(base) != 0 || batch.narrowOn == 0) {
       each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
         batch.AddWide(n, j.v, j.steps, keep);
       });
