@@ -29,8 +29,8 @@ FieldOptions Threads(unsigned threads) {
 }
 
 void SetRate(benchmark::State& state, double count) {
-  state.counters["N/s"] = benchmark::Counter(count * static_cast<double>(state.iterations()),
-                                             benchmark::Counter::kIsRate);
+  state.counters["N/s"] =
+      benchmark::Counter(count * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The check as a user would write it: each N of the range until its first
@@ -68,8 +68,7 @@ BENCHMARK_CAPTURE(BM_SimpleCheck, at_2e66, kAt66)->Unit(benchmark::kMillisecond)
 void BM_Check(benchmark::State& state) {
   const U128 lo = U128{1} << state.range(0);
   const U128 hi = lo + (U128{1} << state.range(1)) - 1;
-  const unsigned threads =
-      state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
+  const unsigned threads = state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
   const FieldShortcuts shortcuts{static_cast<unsigned>(state.range(3)), state.range(4) != 0,
                                  state.range(5) != 0, static_cast<unsigned>(state.range(6))};
   // from1: the range as a part of a check from 1 (a shard of one), where
@@ -88,10 +87,10 @@ void BM_Check(benchmark::State& state) {
     benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(threads), shortcuts, floor));
   }
   SetRate(state, static_cast<double>(int64_t{1} << state.range(1)));
-  state.counters["N/s/thread"] =
-      benchmark::Counter(static_cast<double>(int64_t{1} << state.range(1)) *
-                             static_cast<double>(state.iterations()) / threads,
-                         benchmark::Counter::kIsRate);
+  state.counters["N/s/thread"] = benchmark::Counter(
+      static_cast<double>(int64_t{1} << state.range(1)) * static_cast<double>(state.iterations()) /
+          threads,
+      benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Check)
     ->ArgNames({"at", "size", "threads", "sieve", "jump", "mod9", "lift", "from1"})
@@ -165,8 +164,8 @@ BENCHMARK(BM_CheckNarrowRound)
 // these figures, 15 such checks ran at 75-77% of one alone).
 // args: start, log2 of each window's size, from1 (as in BM_Check).
 void BM_CheckSideBySide(benchmark::State& state) {
-  const U128 lo =
-      (U128{1} << state.range(0)) + (static_cast<U128>(state.thread_index()) << state.range(1));
+  const U128 lo = (U128{1} << state.range(0)) +
+                  (static_cast<U128>(state.thread_index()) << state.range(1));
   const U128 hi = lo + (U128{1} << state.range(1)) - 1;
   const FieldShortcuts shortcuts{28, true, true, 6};
   const U128 floor = state.range(2) != 0 ? U128{1} : U128{0};
@@ -196,25 +195,14 @@ void BM_SieveBuild(benchmark::State& state) {
 }
 // 2^25: the sieve of a check of 1..2*10^10, which each of its parts in a
 // process of its own builds again.
-BENCHMARK(BM_SieveBuild)
-    ->Arg(20)
-    ->Arg(24)
-    ->Arg(25)
-    ->Arg(28)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SieveBuild)->Arg(20)->Arg(24)->Arg(25)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SieveLiftBuild(benchmark::State& state) {
   const detail::ConvergenceSieve& sieve =
       detail::GetConvergenceSieve(static_cast<unsigned>(state.range(0)), AllThreads());
   for (auto _ : state) benchmark::DoNotOptimize(detail::BuildSieveLift(sieve, 6, AllThreads()));
 }
-BENCHMARK(BM_SieveLiftBuild)
-    ->Arg(20)
-    ->Arg(24)
-    ->Arg(28)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SieveLiftBuild)->Arg(20)->Arg(24)->Arg(28)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // args: start (0: from 1, else 2^start), log2 size, threads (0: all),
 // sieve bits, jump.
@@ -222,18 +210,16 @@ template <bool kPath>
 void BM_Records(benchmark::State& state) {
   const uint64_t lo = state.range(0) == 0 ? 2 : uint64_t{1} << state.range(0);
   const uint64_t hi = lo + (uint64_t{1} << state.range(1)) - 1;
-  const unsigned threads =
-      state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
+  const unsigned threads = state.range(2) != 0 ? static_cast<unsigned>(state.range(2)) : AllThreads();
   const FieldShortcuts shortcuts{static_cast<unsigned>(state.range(3)), state.range(4) != 0, false};
   if (shortcuts.sieveBits != 0) detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
   // Against the same search without shortcuts on a part of the range.
   const uint64_t part = lo + (uint64_t{1} << 18);
-  const bool same = kPath ? detail::PathRecordsWith(lo, part, Threads(threads), shortcuts) ==
-                                detail::PathRecordsWith(lo, part, Threads(threads),
-                                                        FieldShortcuts{0, false, false})
-                          : detail::GlideRecordsWith(lo, part, Threads(threads), shortcuts) ==
-                                detail::GlideRecordsWith(lo, part, Threads(threads),
-                                                         FieldShortcuts{0, false, false});
+  const bool same =
+      kPath ? detail::PathRecordsWith(lo, part, Threads(threads), shortcuts) ==
+                  detail::PathRecordsWith(lo, part, Threads(threads), FieldShortcuts{0, false, false})
+            : detail::GlideRecordsWith(lo, part, Threads(threads), shortcuts) ==
+                  detail::GlideRecordsWith(lo, part, Threads(threads), FieldShortcuts{0, false, false});
   if (!same) state.SkipWithError("records differ");
   for (auto _ : state) {
     if constexpr (kPath) {
@@ -310,12 +296,7 @@ void BM_TenBillion(benchmark::State& state) {
   }
   SetRate(state, static_cast<double>(hi));
 }
-BENCHMARK(BM_TenBillion)
-    ->ArgName("path")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_TenBillion)->ArgName("path")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hailstone::wide
