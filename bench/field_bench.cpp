@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "batch_rounds.h"
 #include "field.h"
 #include "hailstone/field.h"
 
@@ -124,6 +125,35 @@ BENCHMARK(BM_Check)
     ->Args({66, 31, 1, 28, 0, 1, 0, 0})
     // From 2^40 the 9q+4 and 3q+2 rules have their smaller N in range.
     ->Args({40, 32, 1, 28, 1, 0, 0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The check near 2^40 (nearly every walk narrow) on one thread with each
+// narrow round forced, the portable one first: the vector round's gain in
+// one run. args: the round's row.
+void BM_CheckNarrowRound(benchmark::State& state) {
+  const auto rows = detail::NarrowRounds();
+  const auto row = static_cast<size_t>(state.range(0));
+  if (row >= rows.size() || !detail::NarrowRoundRuns(rows[row])) {
+    state.SkipWithError("no such round on this processor");
+    return;
+  }
+  const U128 lo = U128{1} << 40;
+  const U128 hi = lo + (U128{1} << 32) - 1;
+  const FieldShortcuts shortcuts{28, true, true, 6};
+  detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
+  detail::GetSieveLift(shortcuts.sieveBits, shortcuts.liftBits, AllThreads());
+  detail::ForceNarrowRound(&rows[row]);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(1), shortcuts));
+  }
+  detail::ForceNarrowRound(nullptr);
+  state.SetLabel(rows[row].name);
+  SetRate(state, static_cast<double>(int64_t{1} << 32));
+}
+BENCHMARK(BM_CheckNarrowRound)
+    ->ArgName("row")
+    ->DenseRange(0, static_cast<int>(detail::NarrowRounds().size()) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,10 @@
 #include "batch_rounds.h"
 
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
+
+#include "narrow_round_avx512.h"
 
 namespace hailstone::wide::detail {
 
@@ -39,18 +43,18 @@ template <bool kNearLimit>
     *next = {U128{xhi} << 64 | xlo, steps, at};
     next += (plain & up) ? 1 : 0;
   }
-  return {static_cast<size_t>(next - nextStart), static_cast<size_t>(slowWalks - slowStart), 1};
+  return {static_cast<size_t>(next - nextStart), static_cast<size_t>(slowWalks - slowStart), 0};
 }
 
-[[gnu::noinline]] RoundEnd NarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next,
-                                       BatchWalk* slowWalks, const U128* n,
-                                       const WalkStride* strides, const U128 quiet,
-                                       uint64_t limit) {
+[[gnu::noinline]] RoundEnd WholeNarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next,
+                                            BatchWalk* slowWalks, const U128* n,
+                                            const WalkStride* strides, const U128 quiet,
+                                            uint64_t limit, uint64_t& highsOut) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
   size_t kept = 0, slow = 0;
-  uint64_t highs = 0;
+  uint64_t highs = 0;  // a local: the walks' stores could change highsOut
   for (size_t j = 0; j < m; ++j) {
     const uint64_t v = Low64(walks[j].v);
     const uint32_t at = walks[j].at;
@@ -70,7 +74,53 @@ template <bool kNearLimit>
     next[kept] = {after, steps, at};
     kept += (plain & up) ? 1 : 0;
   }
-  return {kept, slow, highs};
+  highsOut = highs;
+  return {kept, slow, 0};
+}
+
+#if HAILSTONE_CHECK_AVX512
+#define HAILSTONE_CHECK_CPU_HAS(NEEDS)       \
+  +[] {                                      \
+    __builtin_cpu_init();                    \
+    return true NEEDS(HAILSTONE_NEED_CHECK); \
+  }
+#endif
+
+namespace {
+
+const NarrowRoundRow kNarrowRounds[] = {
+    {"portable", "", nullptr, nullptr},
+#if HAILSTONE_CHECK_AVX512
+    {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
+     HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512},
+#endif
+};
+
+std::atomic<const NarrowRoundRow*> forcedNarrowRound{nullptr};
+
+}  // namespace
+
+std::span<const NarrowRoundRow> NarrowRounds() { return kNarrowRounds; }
+
+bool NarrowRoundRuns(const NarrowRoundRow& row) { return row.runs == nullptr || row.runs(); }
+
+const NarrowRoundRow& ChosenNarrowRound() {
+  static const NarrowRoundRow* const chosen = [] {
+    const NarrowRoundRow* last = &kNarrowRounds[0];
+    for (const NarrowRoundRow& row : kNarrowRounds) {
+      if (NarrowRoundRuns(row)) last = &row;
+    }
+    return last;
+  }();
+  const NarrowRoundRow* forced = forcedNarrowRound.load(std::memory_order_relaxed);
+  return forced != nullptr ? *forced : *chosen;
+}
+
+void ForceNarrowRound(const NarrowRoundRow* row) {
+  if (row != nullptr && !NarrowRoundRuns(*row)) {
+    throw std::logic_error("this processor lacks the round's instructions");
+  }
+  forcedNarrowRound.store(row, std::memory_order_relaxed);
 }
 
 template RoundEnd WideRound<false>(const BatchWalk*, size_t, BatchWalk*, BatchWalk*, const U128*,

@@ -218,9 +218,13 @@ class alignas(64) VerifyThread {
       if (liftKeeps) ++followed_;
       Jumped j = runJumps_ ? Jump(sieve, a, i) : Jumped{n, 0, n};
       if (runBatches_) {
-        const size_t count = batch_.count++;
-        batch_.n[count] = n;
-        batch_.walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
+        StrideBatch::Adder adder = batch_.StartAdding();
+        if (High64(n) != 0 || adder.narrowOn == 0) {
+          adder.AddWide(n, j.v, j.steps, 1);
+        } else {
+          adder.Add(n, j.v, j.steps, 1);
+        }
+        batch_.EndAdding(adder);
       } else {
         Follow(n, j);
       }
@@ -235,22 +239,31 @@ class alignas(64) VerifyThread {
     const uint64_t* masks = runLifted_ ? plan_.lift->masks.data() : nullptr;
     const unsigned followMask = followMask_;
     const unsigned liftBit = liftBit_;
-    U128* ns = batch_.n.data();
-    BatchWalk* walks = batch_.walks.data();
-    size_t count = batch_.count;
-    const size_t before = count;
-    for (size_t i = i0; i < i1; ++i) {
-      const uint32_t r = kept[i];
-      uint64_t keep = followMask >> (r % 9);
-      if (masks != nullptr) keep &= masks[i] >> liftBit;
-      keep &= 1;
-      const Jumped j = Jump(sieve, a, i);
-      ns[count] = base + r;
-      walks[count] = {j.v, j.steps, static_cast<uint32_t>(count)};
-      count += keep;
+    StrideBatch::Adder batch = batch_.StartAdding();
+    const size_t before = batch.count;
+    auto each = [&](auto add) {
+      for (size_t i = i0; i < i1; ++i) {
+        const uint32_t r = kept[i];
+        uint64_t keep = followMask >> (r % 9);
+        if (masks != nullptr) keep &= masks[i] >> liftBit;
+        keep &= 1;
+        const Jumped j = Jump(sieve, a, i);
+        add(base + r, j, keep);
+      }
+    };
+    // A run past 2^64, or without a narrow round, has only wide walks: its
+    // loop skips the narrow stores.
+    if (High64(base) != 0 || batch.narrowOn == 0) {
+      each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
+        batch.AddWide(n, j.v, j.steps, keep);
+      });
+    } else {
+      each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
+        batch.Add(n, j.v, j.steps, keep);
+      });
     }
-    batch_.count = count;
-    followed_ += count - before;
+    batch_.EndAdding(batch);
+    followed_ += batch.count - before;
   }
 
   void TakeEach(const U128& n, bool dropped) {

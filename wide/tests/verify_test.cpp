@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "batch_rounds.h"
 #include "field_test_support.h"
 
 namespace hailstone::wide {
@@ -16,17 +18,37 @@ namespace {
 
 using namespace fieldtest;
 
+// Runs check with each narrow round this processor runs forced, the
+// portable one among them; a vector round it lacks is said, not run.
+void ForEachNarrowRound(const std::function<void()>& check) {
+  struct Unforce {
+    ~Unforce() { detail::ForceNarrowRound(nullptr); }
+  } unforce;
+  for (const detail::NarrowRoundRow& row : detail::NarrowRounds()) {
+    if (!detail::NarrowRoundRuns(row)) {
+      std::cout << "narrow round " << row.name << " not run: this processor lacks " << row.needs
+                << "\n";
+      continue;
+    }
+    SCOPED_TRACE(row.name);
+    detail::ForceNarrowRound(&row);
+    check();
+  }
+}
+
 TEST(Verify, MatchesEveryNWithEachShortcutOnOrOff) {
-  ForEachRangeAndShortcut(
-      [](const Range& r, const Expected& e, const FieldOptions& options, const FieldShortcuts& s) {
-        const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
-        EXPECT_EQ(v.highest, e.highest);
-        EXPECT_EQ(v.highestAt, e.highestAt);
-        EXPECT_TRUE(v.candidates.empty());
-        if (r.hi - r.lo < 6000) {
-          EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9, s.liftBits));
-        }
-      });
+  ForEachNarrowRound([] {
+    ForEachRangeAndShortcut([](const Range& r, const Expected& e, const FieldOptions& options,
+                               const FieldShortcuts& s) {
+      const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
+      EXPECT_EQ(v.highest, e.highest);
+      EXPECT_EQ(v.highestAt, e.highestAt);
+      EXPECT_TRUE(v.candidates.empty());
+      if (r.hi - r.lo < 6000) {
+        EXPECT_EQ(v.followed, FollowedCount(r.lo, r.hi, s.sieveBits, s.mod9, s.liftBits));
+      }
+    });
+  });
 }
 
 // Parts of a check count witnesses from the whole range's low end, cut
@@ -280,10 +302,12 @@ TEST(Verify, BatchedRunsFollowEverySurvivor) {
                      << s.mod9 << " threads " << threads);
         FieldOptions options;
         options.threads = threads;
-        const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
-        EXPECT_EQ(v.followed, expected);
-        EXPECT_EQ(v.highest, detail::ToBig(highest));
-        EXPECT_EQ(v.highestAt, highestAt);
+        ForEachNarrowRound([&] {
+          const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
+          EXPECT_EQ(v.followed, expected);
+          EXPECT_EQ(v.highest, detail::ToBig(highest));
+          EXPECT_EQ(v.highestAt, highestAt);
+        });
       }
     }
   }
