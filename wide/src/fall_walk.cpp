@@ -13,12 +13,7 @@ const std::vector<WalkStride>& GetWalkStrides() {
       uint64_t minSlope = UINT64_MAX;
       uint64_t minRest = 0;
       for (unsigned i = 1; i <= kWalkStrideBits; ++i) {
-        if ((v & 1) != 0) {
-          v = (3 * v + 1) / 2;
-          ++c;
-        } else {
-          v /= 2;
-        }
+        ShortcutStep(v, c);
         const uint64_t slope = kPow3[c] << (kWalkStrideBits - i);
         if (slope < minSlope) {
           minSlope = slope;

@@ -43,12 +43,7 @@ SieveLift BuildSieveLift(const ConvergenceSieve& sieve, unsigned liftBits, unsig
       unsigned odd = c;
       bool stands = true;
       for (unsigned i = 1; i <= liftBits; ++i) {
-        if ((v & 1) != 0) {
-          v = (3 * v + 1) / 2;
-          ++odd;
-        } else {
-          v /= 2;
-        }
+        ShortcutStep(v, odd);
         const unsigned level = k + i;
         if (kPow3[odd] < (uint64_t{1} << level)) {
           stands = false;

@@ -43,4 +43,15 @@ inline constexpr std::array<uint64_t, kPow3Count> kPow3 = [] {
   return p;
 }();
 
+// One step of the map the tables are built from: an odd v goes straight on
+// to (3v + 1) / 2 and counts an odd step, an even one halves.
+constexpr void ShortcutStep(uint64_t& v, unsigned& odd) {
+  if ((v & 1) != 0) {
+    v = (3 * v + 1) / 2;
+    ++odd;
+  } else {
+    v /= 2;
+  }
+}
+
 }  // namespace hailstone::wide::detail
