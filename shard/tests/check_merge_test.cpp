@@ -117,7 +117,7 @@ TEST(ShardMerge, CheckLinesWrittenBeforeTheirSpansGrewStillMerge) {
   EXPECT_EQ(merged.output, Unsharded(Kind::kVerify, whole));
 }
 
-// A check of 2^27 N lifts its 2^18 sieve by 6 levels: its lines say so,
+// A check of 2^27 N lifts its 2^22 sieve by 6 levels: its lines say so,
 // merge to the unsplit check, and do not merge with lines that counted
 // with the sieve as it was before (no sieve field).
 TEST(ShardMerge, ACheckCountedWithALiftedSieveSaysSo) {
@@ -125,11 +125,11 @@ TEST(ShardMerge, ACheckCountedWithALiftedSieveSaysSo) {
   const std::vector<SourceLine> lines = ShardLines(Kind::kVerify, whole, 3);
   for (const SourceLine& line : lines) {
     EXPECT_NE(line.text.find(" part "), std::string::npos);
-    EXPECT_NE(line.text.find(" sieve 24 followed "), std::string::npos) << line.text;
+    EXPECT_NE(line.text.find(" sieve 28 followed "), std::string::npos) << line.text;
     ShardResult back;
     std::string error;
     ASSERT_TRUE(ParseShard(line.text, back, error)) << error;
-    EXPECT_EQ(back.sieveBits, 24u);
+    EXPECT_EQ(back.sieveBits, 28u);
     EXPECT_EQ(FormatShard(back), line.text);
   }
   const MergeOutcome merged = Merge(lines);
@@ -142,14 +142,14 @@ TEST(ShardMerge, ACheckCountedWithALiftedSieveSaysSo) {
     return WithCheck(body);
   };
   std::vector<SourceLine> mixed = lines;
-  mixed[1].text = rewritten(mixed[1].text, " sieve 24", "");
+  mixed[1].text = rewritten(mixed[1].text, " sieve 28", "");
   const MergeOutcome refused = Merge(mixed);
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.error.find("part of another search"), std::string::npos) << refused.error;
-  EXPECT_NE(refused.error.find("counted with a 2^24 sieve"), std::string::npos) << refused.error;
+  EXPECT_NE(refused.error.find("counted with a 2^28 sieve"), std::string::npos) << refused.error;
   ShardResult back;
   std::string error;
-  EXPECT_FALSE(ParseShard(rewritten(lines[0].text, " sieve 24", " sieve 0"), back, error));
+  EXPECT_FALSE(ParseShard(rewritten(lines[0].text, " sieve 28", " sieve 0"), back, error));
 }
 
 TEST(ShardMerge, UndecidedNAreNamedAndNeverMergedIntoAnAnswer) {

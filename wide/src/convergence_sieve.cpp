@@ -185,11 +185,16 @@ unsigned DefaultLiftBits(unsigned sieveBits) {
   return sieveBits >= 16 && sieveBits + kMaxLiftBits <= kMaxLiftedSieveBits ? kMaxLiftBits : 0;
 }
 
-unsigned DefaultSieveBits(const U128& count) {
-  // Building the table costs about as much as checking 32 * 2^k N (2^28:
-  // 0.6 s on 15 threads, 40 MB), and past 2^28 a larger one saves little.
-  const int bits = static_cast<int>(BitWidth(count)) - 10;
-  return static_cast<unsigned>(std::clamp(bits, 12, 28));
+unsigned DefaultSieveBits(const U128& lo, const U128& count) {
+  // A larger sieve leaves fewer N to follow (1.7% of residues survive 2^25,
+  // 1.3% 2^28) for its build (2^28 and its lift: about 0.2 s on one thread
+  // in a fresh process, 77 MB), and every N below 2^k is walked plainly.
+  // So a range at or above 2^k takes it from 2^(k+6) N on (2^34 N near
+  // 2^40: a tenth less time than with 2^25), any other from 2^(k+10) N
+  // (1..2^32 took twice as long with 2^28 as with 2^22).
+  const int width = static_cast<int>(BitWidth(count));
+  const int above = std::min(width - 6, static_cast<int>(BitWidth(lo)) - 1);
+  return static_cast<unsigned>(std::clamp(std::max(width - 10, above), 12, 28));
 }
 
 }  // namespace hailstone::wide::detail

@@ -82,9 +82,9 @@ static_assert(kMaxLiftedSieveBits < kPow3Count);
 // runStarts.
 ConvergenceSieve JoinSieve(const ConvergenceSieve& base, const SieveLift& lift, unsigned threads);
 
-// The sieve size the public searches pick for a range of `count` N, and
-// the lift the check adds to it.
-unsigned DefaultSieveBits(const U128& count);
+// The sieve size the public searches pick for a range of `count` N from
+// lo, and the lift the check adds to it.
+unsigned DefaultSieveBits(const U128& lo, const U128& count);
 unsigned DefaultLiftBits(unsigned sieveBits);
 
 }  // namespace hailstone::wide::detail

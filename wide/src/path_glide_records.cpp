@@ -202,13 +202,13 @@ std::vector<PathRecord> PathRecordsWith(uint64_t lo, uint64_t hi, const FieldOpt
 
 std::vector<GlideRecord> GlideRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {
   detail::FieldShortcuts shortcuts;
-  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);
+  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(lo, detail::U128{hi - lo} + 1);
   return detail::GlideRecordsWith(lo, hi, options, shortcuts);
 }
 
 std::vector<PathRecord> PathRecords(uint64_t lo, uint64_t hi, const FieldOptions& options) {
   detail::FieldShortcuts shortcuts;
-  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{hi - lo} + 1);
+  if (lo <= hi) shortcuts.sieveBits = detail::DefaultSieveBits(lo, detail::U128{hi - lo} + 1);
   return detail::PathRecordsWith(lo, hi, options, shortcuts);
 }
 
@@ -218,7 +218,7 @@ std::vector<PathRecord> PathRecordsOfPart(uint64_t floor, uint64_t from, uint64_
     throw std::invalid_argument("a part of a path record search needs 1 <= floor <= from <= to");
   }
   detail::FieldShortcuts shortcuts;
-  shortcuts.sieveBits = detail::DefaultSieveBits(detail::U128{to - from} + 1);
+  shortcuts.sieveBits = detail::DefaultSieveBits(from, detail::U128{to - from} + 1);
   return detail::PathRecordsWith(from, to, options, shortcuts, floor);
 }
 

@@ -400,7 +400,8 @@ const BigInt& Max128() {
 detail::FieldShortcuts ShortcutsFor(const BigInt& lo, const BigInt& hi) {
   detail::FieldShortcuts shortcuts;
   const detail::U128 span = detail::FromBig(hi - lo);
-  shortcuts.sieveBits = detail::DefaultSieveBits(span == ~detail::U128{0} ? span : span + 1);
+  shortcuts.sieveBits =
+      detail::DefaultSieveBits(detail::FromBig(lo), span == ~detail::U128{0} ? span : span + 1);
   shortcuts.liftBits = detail::DefaultLiftBits(shortcuts.sieveBits);
   return shortcuts;
 }
