@@ -48,17 +48,39 @@ struct NarrowRoundArgs {
 
 using NarrowRoundFn = RoundEnd (*)(const NarrowRoundArgs&);
 
+// A run's survivors i0..i1-1 (N = base + survivors[i], a = N >> bits),
+// each kept where bit r % 9 of followMask and, lifted, its mask's liftBit
+// are set, and added at n, v, steps and at (the walks' N from firstAt on):
+// see NarrowRoundRow::addRun.
+struct NarrowRun {
+  const uint32_t* survivors;
+  const uint64_t* jump;   // ConvergenceSieve's
+  const uint64_t* masks;  // the lift's, or nullptr
+  size_t i0, i1;
+  uint64_t base, a;
+  unsigned bits;
+  unsigned followMask, liftBit;
+  U128* n = nullptr;  // these set by Adder::AddRun
+  uint64_t* v = nullptr;
+  uint64_t* steps = nullptr;
+  uint32_t* at = nullptr;
+  uint32_t firstAt = 0;
+};
+using NarrowAddFn = size_t (*)(const NarrowRun&);  // how many it kept
+
 // One row per narrow round this build has, the portable one first; a
 // vector row's needs are the engine's list for it. A narrow round takes
 // walks whose N and value fit 64 bits, a is one word, and a kept walk
 // whose value passes 2^64 goes to wideNext. The portable row has none
 // (round nullptr): every walk takes the wide rounds, as one at a time in
-// 64-bit words they measured slower than in 128 bits.
+// 64-bit words they measured slower than in 128 bits. addRun (nullptr:
+// none) adds a run whose jumps all fit 64 bits as Adder::Add would.
 struct NarrowRoundRow {
   const char* name;
   const char* needs;
   bool (*runs)();  // nullptr: runs everywhere
   NarrowRoundFn round;
+  NarrowAddFn addRun;
 };
 std::span<const NarrowRoundRow> NarrowRounds();
 bool NarrowRoundRuns(const NarrowRoundRow& row);
@@ -77,8 +99,10 @@ struct NarrowWalks {
 };
 
 struct StrideBatch {
-  explicit StrideBatch(size_t room = 0)
-      : narrowRound(ChosenNarrowRound().round),
+  explicit StrideBatch(size_t room = 0) : StrideBatch(room, ChosenNarrowRound()) {}
+  StrideBatch(size_t room, const NarrowRoundRow& row)
+      : narrowRound(row.round),
+        narrowAddRun(row.addRun),
         n(room),
         narrow(room),
         narrowNext(room),
@@ -111,6 +135,18 @@ struct StrideBatch {
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
     }
+    // As Add for each survivor of a run (see NarrowRun) whose jumps all
+    // fit 64 bits, where the narrow round's row has an addRun.
+    void AddRun(NarrowAddFn addRun, NarrowRun run) {
+      run.n = n + count;
+      run.v = v + narrowCount;
+      run.steps = steps + narrowCount;
+      run.at = at + narrowCount;
+      run.firstAt = static_cast<uint32_t>(count);
+      const size_t kept = addRun(run);
+      count += kept;
+      narrowCount += kept;
+    }
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
@@ -130,6 +166,7 @@ struct StrideBatch {
     wideCount = a.wideCount;
   }
   NarrowRoundFn narrowRound;  // the chosen row's, for the whole check
+  NarrowAddFn narrowAddRun;
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;

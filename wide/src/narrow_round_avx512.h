@@ -16,6 +16,8 @@ namespace hailstone::wide::detail {
 // A narrow round (see NarrowRoundRow) in eight 64-bit lanes; call it only
 // where the processor has HAILSTONE_AVX512_NEEDS.
 RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& r);
+// Its row's addRun (see NarrowRun), in narrow_add_avx512.cpp.
+size_t AddNarrowRunAvx512(const NarrowRun& run);
 #endif
 
 }  // namespace hailstone::wide::detail

@@ -252,8 +252,14 @@ class alignas(64) VerifyThread {
       }
     };
     // A run past 2^64, or without a narrow round, has only wide walks: its
-    // loop skips the narrow stores.
-    if (High64(base) != 0 || batch.narrowOn == 0) {
+    // loop skips the narrow stores. One whose jumps all fit 64 bits (each
+    // below (a+1) 3^k, as T^k(r) < 3^k) is added by the round's row where
+    // it has a way to.
+    if (High64(base) == 0 && batch_.narrowAddRun != nullptr &&
+        (a + 1) * kPow3[sieve.bits] <= U128{1} << 64) {
+      batch.AddRun(batch_.narrowAddRun, {kept, sieve.jump.data(), masks, i0, i1, Low64(base),
+                                         Low64(a), sieve.bits, followMask, liftBit});
+    } else if (High64(base) != 0 || batch.narrowOn == 0) {
       each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
         batch.AddWide(n, j.v, j.steps, keep);
       });
