@@ -1,12 +1,27 @@
+
+
 #include "narrow_round_avx512.h"
 
 #if HAILSTONE_CHECK_AVX512
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #define HAILSTONE_CHECK_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
 
 namespace hailstone::wide::detail {
+namespace {
+
+// Asks for p[ahead] as an address, not a pointer: it may lie past the
+// table's end, which a prefetch may touch but a pointer may not name.
+template <class T>
+void Prefetch(const T* p, size_t ahead) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead * sizeof(T)),
+               _MM_HINT_T0);
+}
+
+}  // namespace
 
 // Eight survivors at a time, each written where it is kept and the next
 // ones over it where not, as the scalar loop does; stores are whole
@@ -38,8 +53,14 @@ HAILSTONE_CHECK_AVX512_TARGET size_t AddNarrowRunAvx512(const NarrowRun& run) {
   const __m512i spreadLo = _mm512_set_epi64(8, 3, 8, 2, 8, 1, 8, 0);
   const __m512i spreadHi = _mm512_set_epi64(8, 7, 8, 6, 8, 5, 8, 4);
   const __m256i iota = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  // The tables stream from memory, and a round between two runs hides
+  // them from the hardware's prefetcher: asked for a few runs ahead.
+  constexpr size_t kAhead = 256;
   size_t kept = 0;
   for (size_t i = run.i0; i < run.i1; i += 8) {
+    Prefetch(run.jump + i, kAhead);
+    Prefetch(run.survivors + i, kAhead);
+    if (run.masks != nullptr) Prefetch(run.masks + i, kAhead);
     const __mmask8 live = run.i1 - i >= 8 ? kAll : static_cast<__mmask8>((1u << (run.i1 - i)) - 1);
     const __m512i r =
         _mm512_maskz_cvtepu32_epi64(kAll, _mm256_maskz_loadu_epi32(live, run.survivors + i));
