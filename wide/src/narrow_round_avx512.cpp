@@ -26,6 +26,19 @@ HAILSTONE_CHECK_AVX512_TARGET inline void Multiply(__m512i x, __m512i y, __m512i
   hi = _mm512_mask_add_epi64(hi, carry, hi, _mm512_set1_epi64(1));
 }
 
+// The strides of four walks, one to a 128-bit lane: three words and a
+// zero each.
+HAILSTONE_CHECK_AVX512_TARGET inline __m512i FourStrides(const int* table, const uint64_t* v) {
+  constexpr uint64_t kMask = (uint64_t{1} << kWalkStrideBits) - 1;
+  auto stride = [table, v](unsigned i) HAILSTONE_CHECK_AVX512_TARGET {
+    return _mm_maskz_loadu_epi32(0x7, table + 3 * (v[i] & kMask));
+  };
+  __m512i four = _mm512_castsi128_si512(stride(0));
+  four = _mm512_inserti32x4(four, stride(1), 1);
+  four = _mm512_inserti32x4(four, stride(2), 2);
+  return _mm512_inserti32x4(four, stride(3), 3);
+}
+
 }  // namespace
 
 HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& r) {
@@ -45,7 +58,9 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
   const int* const table = reinterpret_cast<const int*>(r.strides);
   static_assert(sizeof(WalkStride) == 12 && offsetof(WalkStride, minSlope) == 4 &&
                 offsetof(WalkStride, minRest) == 8);
-  const __m512i mask = _mm512_set1_epi64((int64_t{1} << kK) - 1);
+  const __m512i evenWords = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i oddWords = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  const __m512i low32 = _mm512_set1_epi64(0xffffffff);
   const __m512i q = _mm512_set1_epi64(static_cast<int64_t>(r.q));
   const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(r.limit));
   const __m512i k = _mm512_set1_epi64(kK);
@@ -59,15 +74,16 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     const __m512i vv = _mm512_maskz_loadu_epi64(live, v + j);
     const __m512i steps0 = _mm512_maskz_loadu_epi64(live, stepsIn + j);
     const __m512i at = _mm512_maskz_cvtepu32_epi64(kAll, _mm256_maskz_loadu_epi32(live, atIn + j));
-    // A stride is three 32-bit words: row 3 R in words.
-    const __m512i rowR = _mm512_and_si512(vv, mask);
-    const __m512i row = _mm512_add_epi64(rowR, _mm512_maskz_slli_epi64(kAll, rowR, 1));
-    const __m512i end = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table, 4));
-    const __m512i slope = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table + 1, 4));
-    const __m512i rest = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table + 2, 4));
+    // Each lane's stride by a plain load (on Zen 5 eight of them and a
+    // transpose beat three gathers), the fourth word masked off so that
+    // the last entry reads nothing past the table: as 64-bit words an
+    // entry is then end | slope << 32 and rest.
+    const __m512i four0 = FourStrides(table, v + j);
+    const __m512i four1 = FourStrides(table, v + j + 4);
+    const __m512i endSlope = _mm512_permutex2var_epi64(four0, evenWords, four1);
+    const __m512i rest = _mm512_permutex2var_epi64(four0, oddWords, four1);
+    const __m512i end = _mm512_and_si512(endSlope, low32);
+    const __m512i slope = _mm512_maskz_srli_epi64(kAll, endSlope, 32);
     const __m512i c = _mm512_and_si512(end, low5);
     const __m512i a = _mm512_maskz_srli_epi64(kAll, vv, kK);
     const __m512i steps = _mm512_add_epi64(steps0, _mm512_add_epi64(k, c));
