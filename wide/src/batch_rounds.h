@@ -67,6 +67,9 @@ struct NarrowRun {
   uint32_t firstAt = 0;
 };
 using NarrowAddFn = size_t (*)(const NarrowRun&);  // how many it kept
+// Lists the indices i a run keeps, in order, with room for 8 more; reads
+// none of its jumps, base, a or outputs. Returns how many.
+using RunKeptFn = size_t (*)(const NarrowRun&, uint32_t* kept);
 
 // One row per narrow round this build has, the portable one first; a
 // vector row's needs are the engine's list for it. A narrow round takes
@@ -74,13 +77,15 @@ using NarrowAddFn = size_t (*)(const NarrowRun&);  // how many it kept
 // whose value passes 2^64 goes to wideNext. The portable row has none
 // (round nullptr): every walk takes the wide rounds, as one at a time in
 // 64-bit words they measured slower than in 128 bits. addRun (nullptr:
-// none) adds a run whose jumps all fit 64 bits as Adder::Add would.
+// none) adds a run whose jumps all fit 64 bits as Adder::Add would;
+// keptOf (nullptr: none) lists what another run keeps.
 struct NarrowRoundRow {
   const char* name;
   const char* needs;
   bool (*runs)();  // nullptr: runs everywhere
   NarrowRoundFn round;
   NarrowAddFn addRun;
+  RunKeptFn keptOf;
 };
 std::span<const NarrowRoundRow> NarrowRounds();
 bool NarrowRoundRuns(const NarrowRoundRow& row);
@@ -103,6 +108,7 @@ struct StrideBatch {
   StrideBatch(size_t room, const NarrowRoundRow& row)
       : narrowRound(row.round),
         narrowAddRun(row.addRun),
+        keptOf(row.keptOf),
         n(room),
         narrow(room),
         narrowNext(room),
@@ -167,6 +173,7 @@ struct StrideBatch {
   }
   NarrowRoundFn narrowRound;  // the chosen row's, for the whole check
   NarrowAddFn narrowAddRun;
+  RunKeptFn keptOf;
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;

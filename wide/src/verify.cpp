@@ -61,7 +61,9 @@ struct VerifyPlan {
 class alignas(64) VerifyThread {
  public:
   explicit VerifyThread(const VerifyPlan& plan)
-      : plan_(plan), batch_(plan.sieve != nullptr ? size_t{1} << kRunBits : 0) {}
+      : plan_(plan),
+        batch_(plan.sieve != nullptr ? size_t{1} << kRunBits : 0),
+        keptAt_(plan.sieve != nullptr ? (size_t{1} << kRunBits) + 8 : 0) {}
 
   void ScanPiece(const U128& from, const U128& to) {
     detail::ScanPiece(
@@ -259,6 +261,15 @@ class alignas(64) VerifyThread {
         (a + 1) * kPow3[sieve.bits] <= U128{1} << 64) {
       batch.AddRun(batch_.narrowAddRun, {kept, sieve.jump.data(), masks, i0, i1, Low64(base),
                                          Low64(a), sieve.bits, followMask, liftBit});
+    } else if (High64(base) != 0 && batch_.keptOf != nullptr) {
+      // The kept ones listed first, so that only they jump.
+      uint32_t* at = keptAt_.data();
+      const size_t m =
+          batch_.keptOf({kept, sieve.jump.data(), masks, i0, i1, 0, 0, 0, followMask, liftBit}, at);
+      for (size_t k = 0; k < m; ++k) {
+        const Jumped j = Jump(sieve, a, at[k]);
+        batch.AddWide(base + kept[at[k]], j.v, j.steps, 1);
+      }
     } else if (High64(base) != 0 || batch.narrowOn == 0) {
       each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
         batch.AddWide(n, j.v, j.steps, keep);
@@ -290,7 +301,8 @@ class alignas(64) VerifyThread {
   std::vector<BigInt> candidates_;  // a max-heap of the lowest candidatesKept
   uint64_t candidateCount_ = 0;
   StrideBatch batch_;
-  std::vector<U128> pending_;  // see FollowDependents
+  std::vector<uint32_t> keptAt_;  // see BatchRun
+  std::vector<U128> pending_;     // see FollowDependents
   BigInt dependentHigh_;
   U128 dependentHighAt_ = 0;
   // The current run's decisions: see StartRun.
