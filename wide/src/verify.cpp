@@ -179,8 +179,20 @@ class alignas(64) VerifyThread {
   // The run's decisions, made once (the ceilings divide): whether the sieve
   // drops its residues (the answer), whether survivors jump and are
   // batched, which residues the rules leave out, and what the lift does.
+  // Each shortcut waits for the thread's high to meet a bound, and the
+  // high only grows: where all are met before the batch's walks are
+  // followed, they are met after, and the batch takes this run too
+  // (larger batches fill the rounds' vectors; its walks stay in the order
+  // of their N). Else the batch goes first, so that the run's decisions see
+  // the high it leaves.
   bool StartRun(const U128& a, const U128& first) {
+    const bool drops = Decide(a, first);
+    if (batch_.count == 0 || (runBatches_ && (!runLifted_ || runLiftDrops_))) return drops;
     Flush();
+    return Decide(a, first);
+  }
+
+  bool Decide(const U128& a, const U128& first) {
     const VerifyPlan& p = plan_;
     const bool drops = a < kJumpEnd && (p.dropCeiling(a) <= high_ || bigHigh_ != 0);
     // Batched where the jump's own values are below the thread's high, so
@@ -207,6 +219,8 @@ class alignas(64) VerifyThread {
   }
 
   void TakeSurvivors(const U128& base, const U128& a, size_t i0, size_t i1) {
+    // Room for the whole run, and a vector's stores past it.
+    if (batch_.count + (i1 - i0) + 8 > batch_.n.size()) Flush();
     if (runBatches_ && runMasked_) {
       BatchRun(base, a, i0, i1);
       return;
