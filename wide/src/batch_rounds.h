@@ -216,7 +216,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   uint64_t highs = b.narrowRound != nullptr ? 1 : High64(n[b.count - 1]);
   for (size_t j = 0; j < wide && highs == 0; ++j) highs |= High64(b.wide[j].v);
   b.count = b.narrowCount = b.wideCount = 0;
-  constexpr unsigned kRounds = 4;
+  constexpr unsigned kRounds = 12;
   BatchWalk* slowWalks = b.slow.data();
   size_t slow = 0;
   // A batch's walks start from a jump (at most 2 kMaxConvergenceBits
