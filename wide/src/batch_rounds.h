@@ -34,13 +34,14 @@ struct NarrowRoundArgs {
   const uint64_t* v;
   const uint64_t* steps;
   const uint32_t* at;
+  const uint64_t* start;  // N's low word
   size_t m;
   uint64_t* nextV;
   uint64_t* nextSteps;
   uint32_t* nextAt;
+  uint64_t* nextStart;
   BatchWalk* wideNext;
   BatchWalk* slowWalks;
-  const U128* n;
   const WalkStride* strides;
   uint64_t q;  // quiet, or 2^64 - 1 past it
   uint64_t limit;
@@ -50,7 +51,8 @@ using NarrowRoundFn = RoundEnd (*)(const NarrowRoundArgs&);
 
 // A run's survivors i0..i1-1 (N = base + survivors[i], a = N >> bits),
 // each kept where bit r % 9 of followMask and, lifted, its mask's liftBit
-// are set, and added at n, v, steps and at (the walks' N from firstAt on):
+// are set, and added at n, v, steps, at (the walks' N from firstAt on) and
+// start:
 // see NarrowRoundRow::addRun.
 struct NarrowRun {
   const uint32_t* survivors;
@@ -65,6 +67,7 @@ struct NarrowRun {
   uint64_t* steps = nullptr;
   uint32_t* at = nullptr;
   uint32_t firstAt = 0;
+  uint64_t* start = nullptr;
 };
 using NarrowAddFn = size_t (*)(const NarrowRun&);  // how many it kept
 // Lists the indices i a run keeps, in order, with room for 8 more; reads
@@ -96,10 +99,12 @@ void ForceNarrowRound(const NarrowRoundRow* row);
 
 // The walks whose values fit 64 bits, an array a field, so that a vector
 // round loads and stores whole vectors. Room for a vector more than a run:
-// such a round stores whole vectors past what it keeps.
+// such a round stores whole vectors past what it keeps. start is N's low
+// word (n[at]'s), carried along: a load, not a gather.
 struct NarrowWalks {
-  explicit NarrowWalks(size_t room = 0) : v(room + 8), steps(room + 8), at(room + 8) {}
-  std::vector<uint64_t> v, steps;
+  explicit NarrowWalks(size_t room = 0)
+      : v(room + 8), steps(room + 8), start(room + 8), at(room + 8) {}
+  std::vector<uint64_t> v, steps, start;
   std::vector<uint32_t> at;
 };
 
@@ -129,6 +134,7 @@ struct StrideBatch {
     BatchWalk* wide;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
+    uint64_t* nLow;   // the narrow walks' start
 
     void Add(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
@@ -136,6 +142,7 @@ struct StrideBatch {
       v[narrowCount] = Low64(value);
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
+      nLow[narrowCount] = Low64(start);
       wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
@@ -149,6 +156,7 @@ struct StrideBatch {
       run.steps = steps + narrowCount;
       run.at = at + narrowCount;
       run.firstAt = static_cast<uint32_t>(count);
+      run.start = nLow + narrowCount;
       const size_t kept = addRun(run);
       count += kept;
       narrowCount += kept;
@@ -162,9 +170,10 @@ struct StrideBatch {
     }
   };
   Adder StartAdding() {
-    return {n.data(),         narrow.v.data(), narrow.steps.data(),
-            narrow.at.data(), wide.data(),     count,
-            narrowCount,      wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
+    return {n.data(),           narrow.v.data(), narrow.steps.data(),
+            narrow.at.data(),   wide.data(),     count,
+            narrowCount,        wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0},
+            narrow.start.data()};
   }
   void EndAdding(const Adder& a) {
     count = a.count;
@@ -242,13 +251,14 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
       const NarrowRoundArgs args{b.narrow.v.data(),
                                  b.narrow.steps.data(),
                                  b.narrow.at.data(),
+                                 b.narrow.start.data(),
                                  m,
                                  b.narrowNext.v.data(),
                                  b.narrowNext.steps.data(),
                                  b.narrowNext.at.data(),
+                                 b.narrowNext.start.data(),
                                  b.wideNext.data() + wideKept,
                                  slowWalks + slow,
-                                 n,
                                  strides,
                                  q,
                                  limit};

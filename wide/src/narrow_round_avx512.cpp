@@ -54,7 +54,8 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
   uint32_t* const nextAt = r.nextAt;
   BatchWalk* const wideNext = r.wideNext;
   BatchWalk* const slowWalks = r.slowWalks;
-  const void* const n = r.n;
+  const uint64_t* const startIn = r.start;
+  uint64_t* const nextStart = r.nextStart;
   const int* const table = reinterpret_cast<const int*>(r.strides);
   static_assert(sizeof(WalkStride) == 12 && offsetof(WalkStride, minSlope) == 4 &&
                 offsetof(WalkStride, minRest) == 8);
@@ -89,9 +90,7 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     const __m512i steps = _mm512_add_epi64(steps0, _mm512_add_epi64(k, c));
     const __mmask8 plain =
         live & _mm512_cmplt_epu64_mask(a, q) & _mm512_cmple_epu64_mask(steps, limit);
-    // N's low word: at in 16-byte entries.
-    const __m512i start =
-        _mm512_mask_i64gather_epi64(zero, kAll, _mm512_maskz_slli_epi64(kAll, at, 1), n, 8);
+    const __m512i start = _mm512_maskz_loadu_epi64(live, startIn + j);
     __m512i llo, lhi;
     Multiply(a, slope, llo, lhi);
     const __mmask8 lowHigh = _mm512_cmpneq_epu64_mask(lhi, zero);
@@ -112,6 +111,7 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     // Whole vectors stored at the end of what is kept: the arrays have room.
     _mm512_storeu_si512(nextV + kept, _mm512_maskz_compress_epi64(keep, xlo));
     _mm512_storeu_si512(nextSteps + kept, _mm512_maskz_compress_epi64(keep, steps));
+    _mm512_storeu_si512(nextStart + kept, _mm512_maskz_compress_epi64(keep, start));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextAt + kept),
                         _mm512_maskz_cvtepi64_epi32(kAll, _mm512_maskz_compress_epi64(keep, at)));
     kept += static_cast<size_t>(__builtin_popcount(keep));

@@ -99,6 +99,7 @@ HAILSTONE_CHECK_AVX512_TARGET size_t AddNarrowRunAvx512(const NarrowRun& run) {
         _mm512_add_epi64(_mm512_mullo_epi64(a, pow3), _mm512_maskz_srli_epi64(kAll, e, 7));
     const __m512i steps = _mm512_add_epi64(bits, c);
     const __m512i n = _mm512_maskz_compress_epi64(keep, _mm512_add_epi64(base, r));
+    _mm512_storeu_si512(run.start + kept, n);
     _mm512_storeu_si512(run.v + kept, _mm512_maskz_compress_epi64(keep, v));
     _mm512_storeu_si512(run.steps + kept, _mm512_maskz_compress_epi64(keep, steps));
     _mm256_storeu_si256(
