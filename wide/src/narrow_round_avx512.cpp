@@ -74,7 +74,7 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     const __mmask8 live = r.m - j >= 8 ? 0xff : static_cast<__mmask8>((1u << (r.m - j)) - 1);
     const __m512i vv = _mm512_maskz_loadu_epi64(live, v + j);
     const __m512i steps0 = _mm512_maskz_loadu_epi64(live, stepsIn + j);
-    const __m512i at = _mm512_maskz_cvtepu32_epi64(kAll, _mm256_maskz_loadu_epi32(live, atIn + j));
+    const __m256i at = _mm256_maskz_loadu_epi32(live, atIn + j);
     // Each lane's stride by a plain load (on Zen 5 eight of them and a
     // transpose beat three gathers), the fourth word masked off so that
     // the last entry reads nothing past the table: as 64-bit words an
@@ -113,7 +113,7 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     _mm512_storeu_si512(nextSteps + kept, _mm512_maskz_compress_epi64(keep, steps));
     _mm512_storeu_si512(nextStart + kept, _mm512_maskz_compress_epi64(keep, start));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextAt + kept),
-                        _mm512_maskz_cvtepi64_epi32(kAll, _mm512_maskz_compress_epi64(keep, at)));
+                        _mm256_maskz_compress_epi32(keep, at));
     kept += static_cast<size_t>(__builtin_popcount(keep));
     if ((slowMask | widen) != 0) {
       alignas(64) uint64_t lanes[4][8];
