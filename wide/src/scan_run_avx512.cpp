@@ -63,7 +63,9 @@ struct Keeps {
 // Eight survivors at a time, each kept one stored in order; stores are
 // whole vectors past what is kept (a run has at most 2^11 survivors, all
 // odd, and the arrays room for 2^12 and more).
-HAILSTONE_CHECK_AVX512_TARGET size_t AddNarrowRunAvx512(const NarrowRun& run) {
+HAILSTONE_CHECK_AVX512_TARGET size_t AddNarrowRunAvx512(const NarrowRun& in) {
+  // A copy: the stores below could change what a reference names.
+  const NarrowRun run = in;
   // c <= kMaxConvergenceBits: the powers a jump names in four registers
   // and one more.
   static_assert(kMaxConvergenceBits <= 32 && kPow3Count > 32);
@@ -113,7 +115,8 @@ HAILSTONE_CHECK_AVX512_TARGET size_t AddNarrowRunAvx512(const NarrowRun& run) {
 }
 
 // The kept survivors' indices, in order; whole vectors stored past them.
-HAILSTONE_CHECK_AVX512_TARGET size_t KeptOfRunAvx512(const NarrowRun& run, uint32_t* kept) {
+HAILSTONE_CHECK_AVX512_TARGET size_t KeptOfRunAvx512(const NarrowRun& in, uint32_t* kept) {
+  const NarrowRun run = in;
   const __m256i iota = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
   const Keeps keeps(run);
   size_t count = 0;
