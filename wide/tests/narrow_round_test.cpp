@@ -83,7 +83,7 @@ TEST(NarrowRound, EachVectorRowTakesTheStrideRuleWalkByWalk) {
     ran = true;
     const size_t m = walks.size();
     detail::NarrowWalks in(m), next(m);
-    std::vector<U128> n(m);
+    std::vector<uint64_t> n(m);
     for (size_t j = 0; j < m; ++j) {
       in.v[j] = walks[j].v;
       in.steps[j] = walks[j].steps;
@@ -103,11 +103,10 @@ TEST(NarrowRound, EachVectorRowTakesTheStrideRuleWalkByWalk) {
     }
     for (size_t j = 0; j < end.slow; ++j) {
       const detail::BatchWalk& w = slow[j];
-      got.slow.push_back(
-          {static_cast<uint64_t>(n[w.at]), static_cast<uint64_t>(w.v), w.steps, w.at});
+      got.slow.push_back({n[w.at], static_cast<uint64_t>(w.v), w.steps, w.at});
     }
     for (size_t j = 0; j < end.widened; ++j) {
-      got.widened.push_back({static_cast<uint64_t>(n[wide[j].at]), 0, wide[j].steps, wide[j].at});
+      got.widened.push_back({n[wide[j].at], 0, wide[j].steps, wide[j].at});
       got.widenedV.push_back(wide[j].v);
     }
     EXPECT_TRUE(got.kept == e.kept);
