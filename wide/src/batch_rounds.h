@@ -52,8 +52,7 @@ using NarrowRoundFn = RoundEnd (*)(const NarrowRoundArgs&);
 // A run's survivors i0..i1-1 (N = base + survivors[i], a = N >> bits),
 // each kept where bit r % 9 of followMask and, lifted, its mask's liftBit
 // are set, and added at n, v, steps, at (the walks' N from firstAt on) and
-// start:
-// see NarrowRoundRow::addRun.
+// start: see NarrowRoundRow::addRun.
 struct NarrowRun {
   const uint32_t* survivors;
   const uint64_t* jump;   // ConvergenceSieve's
