@@ -1,3 +1,7 @@
+// The check's scan of a run in eight AVX-512 lanes: which survivors it
+// keeps (the mod-9 rule and the lift as lane masks) and, where every jump
+// fits 64 bits, their walks added to the batch; rows of batch_rounds.cpp's
+// narrow-round table.
 #include "narrow_round_avx512.h"
 
 #if HAILSTONE_CHECK_AVX512
