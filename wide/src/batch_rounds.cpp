@@ -89,10 +89,11 @@ template <bool kNearLimit>
 namespace {
 
 const NarrowRoundRow kNarrowRounds[] = {
-    {"portable", "", nullptr, nullptr},
+    {"portable", "", nullptr, nullptr, nullptr, nullptr},
 #if HAILSTONE_CHECK_AVX512
     {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
-     HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512},
+     HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512, &AddNarrowRunAvx512,
+     &KeptOfRunAvx512},
 #endif
 };
 

@@ -34,13 +34,14 @@ struct NarrowRoundArgs {
   const uint64_t* v;
   const uint64_t* steps;
   const uint32_t* at;
+  const uint64_t* start;  // N's low word
   size_t m;
   uint64_t* nextV;
   uint64_t* nextSteps;
   uint32_t* nextAt;
+  uint64_t* nextStart;
   BatchWalk* wideNext;
   BatchWalk* slowWalks;
-  const U128* n;
   const WalkStride* strides;
   uint64_t q;  // quiet, or 2^64 - 1 past it
   uint64_t limit;
@@ -48,17 +49,45 @@ struct NarrowRoundArgs {
 
 using NarrowRoundFn = RoundEnd (*)(const NarrowRoundArgs&);
 
+// A run's survivors i0..i1-1 (N = base + survivors[i], a = N >> bits),
+// each kept where bit r % 9 of followMask and, lifted, its mask's liftBit
+// are set, and added at n, v, steps, at (the walks' N from firstAt on) and
+// start: see NarrowRoundRow::addRun.
+struct NarrowRun {
+  const uint32_t* survivors;
+  const uint64_t* jump;   // ConvergenceSieve's
+  const uint64_t* masks;  // the lift's, or nullptr
+  size_t i0, i1;
+  uint64_t base, a;
+  unsigned bits;
+  unsigned followMask, liftBit;
+  U128* n = nullptr;  // these set by Adder::AddRun
+  uint64_t* v = nullptr;
+  uint64_t* steps = nullptr;
+  uint32_t* at = nullptr;
+  uint32_t firstAt = 0;
+  uint64_t* start = nullptr;
+};
+using NarrowAddFn = size_t (*)(const NarrowRun&);  // how many it kept
+// Lists the indices i a run keeps, in order, with room for 8 more; reads
+// none of its jumps, base, a or outputs. Returns how many.
+using RunKeptFn = size_t (*)(const NarrowRun&, uint32_t* kept);
+
 // One row per narrow round this build has, the portable one first; a
 // vector row's needs are the engine's list for it. A narrow round takes
 // walks whose N and value fit 64 bits, a is one word, and a kept walk
 // whose value passes 2^64 goes to wideNext. The portable row has none
 // (round nullptr): every walk takes the wide rounds, as one at a time in
-// 64-bit words they measured slower than in 128 bits.
+// 64-bit words they measured slower than in 128 bits. addRun (nullptr:
+// none) adds a run whose jumps all fit 64 bits as Adder::Add would;
+// keptOf (nullptr: none) lists what another run keeps.
 struct NarrowRoundRow {
   const char* name;
   const char* needs;
   bool (*runs)();  // nullptr: runs everywhere
   NarrowRoundFn round;
+  NarrowAddFn addRun;
+  RunKeptFn keptOf;
 };
 std::span<const NarrowRoundRow> NarrowRounds();
 bool NarrowRoundRuns(const NarrowRoundRow& row);
@@ -69,16 +98,21 @@ void ForceNarrowRound(const NarrowRoundRow* row);
 
 // The walks whose values fit 64 bits, an array a field, so that a vector
 // round loads and stores whole vectors. Room for a vector more than a run:
-// such a round stores whole vectors past what it keeps.
+// such a round stores whole vectors past what it keeps. start is N's low
+// word (n[at]'s), carried along: a load, not a gather.
 struct NarrowWalks {
-  explicit NarrowWalks(size_t room = 0) : v(room + 8), steps(room + 8), at(room + 8) {}
-  std::vector<uint64_t> v, steps;
+  explicit NarrowWalks(size_t room = 0)
+      : v(room + 8), steps(room + 8), start(room + 8), at(room + 8) {}
+  std::vector<uint64_t> v, steps, start;
   std::vector<uint32_t> at;
 };
 
 struct StrideBatch {
-  explicit StrideBatch(size_t room = 0)
-      : narrowRound(ChosenNarrowRound().round),
+  explicit StrideBatch(size_t room = 0) : StrideBatch(room, ChosenNarrowRound()) {}
+  StrideBatch(size_t room, const NarrowRoundRow& row)
+      : narrowRound(row.round),
+        narrowAddRun(row.addRun),
+        keptOf(row.keptOf),
         n(room),
         narrow(room),
         narrowNext(room),
@@ -99,6 +133,7 @@ struct StrideBatch {
     BatchWalk* wide;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
+    uint64_t* nLow;   // the narrow walks' start
 
     void Add(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
@@ -106,10 +141,24 @@ struct StrideBatch {
       v[narrowCount] = Low64(value);
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
+      nLow[narrowCount] = Low64(start);
       wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
+    }
+    // As Add for each survivor of a run (see NarrowRun) whose jumps all
+    // fit 64 bits, where the narrow round's row has an addRun.
+    void AddRun(NarrowAddFn addRun, NarrowRun run) {
+      run.n = n + count;
+      run.v = v + narrowCount;
+      run.steps = steps + narrowCount;
+      run.at = at + narrowCount;
+      run.firstAt = static_cast<uint32_t>(count);
+      run.start = nLow + narrowCount;
+      const size_t kept = addRun(run);
+      count += kept;
+      narrowCount += kept;
     }
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
@@ -120,9 +169,10 @@ struct StrideBatch {
     }
   };
   Adder StartAdding() {
-    return {n.data(),         narrow.v.data(), narrow.steps.data(),
-            narrow.at.data(), wide.data(),     count,
-            narrowCount,      wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
+    return {n.data(),           narrow.v.data(), narrow.steps.data(),
+            narrow.at.data(),   wide.data(),     count,
+            narrowCount,        wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0},
+            narrow.start.data()};
   }
   void EndAdding(const Adder& a) {
     count = a.count;
@@ -130,6 +180,8 @@ struct StrideBatch {
     wideCount = a.wideCount;
   }
   NarrowRoundFn narrowRound;  // the chosen row's, for the whole check
+  NarrowAddFn narrowAddRun;
+  RunKeptFn keptOf;
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;
@@ -172,7 +224,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   uint64_t highs = b.narrowRound != nullptr ? 1 : High64(n[b.count - 1]);
   for (size_t j = 0; j < wide && highs == 0; ++j) highs |= High64(b.wide[j].v);
   b.count = b.narrowCount = b.wideCount = 0;
-  constexpr unsigned kRounds = 4;
+  constexpr unsigned kRounds = 12;
   BatchWalk* slowWalks = b.slow.data();
   size_t slow = 0;
   // A batch's walks start from a jump (at most 2 kMaxConvergenceBits
@@ -198,13 +250,14 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
       const NarrowRoundArgs args{b.narrow.v.data(),
                                  b.narrow.steps.data(),
                                  b.narrow.at.data(),
+                                 b.narrow.start.data(),
                                  m,
                                  b.narrowNext.v.data(),
                                  b.narrowNext.steps.data(),
                                  b.narrowNext.at.data(),
+                                 b.narrowNext.start.data(),
                                  b.wideNext.data() + wideKept,
                                  slowWalks + slow,
-                                 n,
                                  strides,
                                  q,
                                  limit};

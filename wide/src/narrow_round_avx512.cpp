@@ -26,6 +26,19 @@ HAILSTONE_CHECK_AVX512_TARGET inline void Multiply(__m512i x, __m512i y, __m512i
   hi = _mm512_mask_add_epi64(hi, carry, hi, _mm512_set1_epi64(1));
 }
 
+// The strides of four walks, one to a 128-bit lane: three words and a
+// zero each.
+HAILSTONE_CHECK_AVX512_TARGET inline __m512i FourStrides(const int* table, const uint64_t* v) {
+  constexpr uint64_t kMask = (uint64_t{1} << kWalkStrideBits) - 1;
+  auto stride = [table, v](unsigned i) HAILSTONE_CHECK_AVX512_TARGET {
+    return _mm_maskz_loadu_epi32(0x7, table + 3 * (v[i] & kMask));
+  };
+  __m512i four = _mm512_castsi128_si512(stride(0));
+  four = _mm512_inserti32x4(four, stride(1), 1);
+  four = _mm512_inserti32x4(four, stride(2), 2);
+  return _mm512_inserti32x4(four, stride(3), 3);
+}
+
 }  // namespace
 
 HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& r) {
@@ -41,11 +54,14 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
   uint32_t* const nextAt = r.nextAt;
   BatchWalk* const wideNext = r.wideNext;
   BatchWalk* const slowWalks = r.slowWalks;
-  const void* const n = r.n;
+  const uint64_t* const startIn = r.start;
+  uint64_t* const nextStart = r.nextStart;
   const int* const table = reinterpret_cast<const int*>(r.strides);
   static_assert(sizeof(WalkStride) == 12 && offsetof(WalkStride, minSlope) == 4 &&
                 offsetof(WalkStride, minRest) == 8);
-  const __m512i mask = _mm512_set1_epi64((int64_t{1} << kK) - 1);
+  const __m512i evenWords = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i oddWords = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  const __m512i low32 = _mm512_set1_epi64(0xffffffff);
   const __m512i q = _mm512_set1_epi64(static_cast<int64_t>(r.q));
   const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(r.limit));
   const __m512i k = _mm512_set1_epi64(kK);
@@ -58,24 +74,23 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     const __mmask8 live = r.m - j >= 8 ? 0xff : static_cast<__mmask8>((1u << (r.m - j)) - 1);
     const __m512i vv = _mm512_maskz_loadu_epi64(live, v + j);
     const __m512i steps0 = _mm512_maskz_loadu_epi64(live, stepsIn + j);
-    const __m512i at = _mm512_maskz_cvtepu32_epi64(kAll, _mm256_maskz_loadu_epi32(live, atIn + j));
-    // A stride is three 32-bit words: row 3 R in words.
-    const __m512i rowR = _mm512_and_si512(vv, mask);
-    const __m512i row = _mm512_add_epi64(rowR, _mm512_maskz_slli_epi64(kAll, rowR, 1));
-    const __m512i end = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table, 4));
-    const __m512i slope = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table + 1, 4));
-    const __m512i rest = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table + 2, 4));
+    const __m256i at = _mm256_maskz_loadu_epi32(live, atIn + j);
+    // Each lane's stride by a plain load (on Zen 5 eight of them and a
+    // transpose beat three gathers), the fourth word masked off so that
+    // the last entry reads nothing past the table: as 64-bit words an
+    // entry is then end | slope << 32 and rest.
+    const __m512i four0 = FourStrides(table, v + j);
+    const __m512i four1 = FourStrides(table, v + j + 4);
+    const __m512i endSlope = _mm512_permutex2var_epi64(four0, evenWords, four1);
+    const __m512i rest = _mm512_permutex2var_epi64(four0, oddWords, four1);
+    const __m512i end = _mm512_and_si512(endSlope, low32);
+    const __m512i slope = _mm512_maskz_srli_epi64(kAll, endSlope, 32);
     const __m512i c = _mm512_and_si512(end, low5);
     const __m512i a = _mm512_maskz_srli_epi64(kAll, vv, kK);
     const __m512i steps = _mm512_add_epi64(steps0, _mm512_add_epi64(k, c));
     const __mmask8 plain =
         live & _mm512_cmplt_epu64_mask(a, q) & _mm512_cmple_epu64_mask(steps, limit);
-    // N's low word: at in 16-byte entries.
-    const __m512i start =
-        _mm512_mask_i64gather_epi64(zero, kAll, _mm512_maskz_slli_epi64(kAll, at, 1), n, 8);
+    const __m512i start = _mm512_maskz_loadu_epi64(live, startIn + j);
     __m512i llo, lhi;
     Multiply(a, slope, llo, lhi);
     const __mmask8 lowHigh = _mm512_cmpneq_epu64_mask(lhi, zero);
@@ -96,8 +111,9 @@ HAILSTONE_CHECK_AVX512_TARGET RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& 
     // Whole vectors stored at the end of what is kept: the arrays have room.
     _mm512_storeu_si512(nextV + kept, _mm512_maskz_compress_epi64(keep, xlo));
     _mm512_storeu_si512(nextSteps + kept, _mm512_maskz_compress_epi64(keep, steps));
+    _mm512_storeu_si512(nextStart + kept, _mm512_maskz_compress_epi64(keep, start));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextAt + kept),
-                        _mm512_maskz_cvtepi64_epi32(kAll, _mm512_maskz_compress_epi64(keep, at)));
+                        _mm256_maskz_compress_epi32(keep, at));
     kept += static_cast<size_t>(__builtin_popcount(keep));
     if ((slowMask | widen) != 0) {
       alignas(64) uint64_t lanes[4][8];

@@ -16,6 +16,9 @@ namespace hailstone::wide::detail {
 // A narrow round (see NarrowRoundRow) in eight 64-bit lanes; call it only
 // where the processor has HAILSTONE_AVX512_NEEDS.
 RoundEnd NarrowRoundAvx512(const NarrowRoundArgs& r);
+// Its row's addRun and keptOf (see NarrowRun), in scan_run_avx512.cpp.
+size_t AddNarrowRunAvx512(const NarrowRun& run);
+size_t KeptOfRunAvx512(const NarrowRun& run, uint32_t* kept);
 #endif
 
 }  // namespace hailstone::wide::detail

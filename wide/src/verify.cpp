@@ -61,7 +61,9 @@ struct VerifyPlan {
 class alignas(64) VerifyThread {
  public:
   explicit VerifyThread(const VerifyPlan& plan)
-      : plan_(plan), batch_(plan.sieve != nullptr ? size_t{1} << kRunBits : 0) {}
+      : plan_(plan),
+        batch_(plan.sieve != nullptr ? size_t{1} << kRunBits : 0),
+        keptAt_(plan.sieve != nullptr ? (size_t{1} << kRunBits) + 8 : 0) {}
 
   void ScanPiece(const U128& from, const U128& to) {
     detail::ScanPiece(
@@ -177,8 +179,20 @@ class alignas(64) VerifyThread {
   // The run's decisions, made once (the ceilings divide): whether the sieve
   // drops its residues (the answer), whether survivors jump and are
   // batched, which residues the rules leave out, and what the lift does.
+  // Each shortcut waits for the thread's high to meet a bound, and the
+  // high only grows: where all are met before the batch's walks are
+  // followed, they are met after, and the batch takes this run too
+  // (larger batches fill the rounds' vectors; its walks stay in the order
+  // of their N). Else the batch goes first, so that the run's decisions see
+  // the high it leaves.
   bool StartRun(const U128& a, const U128& first) {
+    const bool drops = Decide(a, first);
+    if (batch_.count == 0 || (runBatches_ && (!runLifted_ || runLiftDrops_))) return drops;
     Flush();
+    return Decide(a, first);
+  }
+
+  bool Decide(const U128& a, const U128& first) {
     const VerifyPlan& p = plan_;
     const bool drops = a < kJumpEnd && (p.dropCeiling(a) <= high_ || bigHigh_ != 0);
     // Batched where the jump's own values are below the thread's high, so
@@ -205,6 +219,8 @@ class alignas(64) VerifyThread {
   }
 
   void TakeSurvivors(const U128& base, const U128& a, size_t i0, size_t i1) {
+    // Room for the whole run, and a vector's stores past it.
+    if (batch_.count + (i1 - i0) + 8 > batch_.n.size()) Flush();
     if (runBatches_ && runMasked_) {
       BatchRun(base, a, i0, i1);
       return;
@@ -252,8 +268,23 @@ class alignas(64) VerifyThread {
       }
     };
     // A run past 2^64, or without a narrow round, has only wide walks: its
-    // loop skips the narrow stores.
-    if (High64(base) != 0 || batch.narrowOn == 0) {
+    // loop skips the narrow stores. One whose jumps all fit 64 bits (each
+    // below (a+1) 3^k, as T^k(r) < 3^k) is added by the round's row where
+    // it has a way to.
+    if (High64(base) == 0 && batch_.narrowAddRun != nullptr &&
+        (a + 1) * kPow3[sieve.bits] <= U128{1} << 64) {
+      batch.AddRun(batch_.narrowAddRun, {kept, sieve.jump.data(), masks, i0, i1, Low64(base),
+                                         Low64(a), sieve.bits, followMask, liftBit});
+    } else if (High64(base) != 0 && batch_.keptOf != nullptr) {
+      // The kept ones listed first, so that only they jump.
+      uint32_t* at = keptAt_.data();
+      const size_t m =
+          batch_.keptOf({kept, sieve.jump.data(), masks, i0, i1, 0, 0, 0, followMask, liftBit}, at);
+      for (size_t k = 0; k < m; ++k) {
+        const Jumped j = Jump(sieve, a, at[k]);
+        batch.AddWide(base + kept[at[k]], j.v, j.steps, 1);
+      }
+    } else if (High64(base) != 0 || batch.narrowOn == 0) {
       each([&batch](const U128& n, const Jumped& j, uint64_t keep) {
         batch.AddWide(n, j.v, j.steps, keep);
       });
@@ -284,7 +315,8 @@ class alignas(64) VerifyThread {
   std::vector<BigInt> candidates_;  // a max-heap of the lowest candidatesKept
   uint64_t candidateCount_ = 0;
   StrideBatch batch_;
-  std::vector<U128> pending_;  // see FollowDependents
+  std::vector<uint32_t> keptAt_;  // see BatchRun
+  std::vector<U128> pending_;     // see FollowDependents
   BigInt dependentHigh_;
   U128 dependentHighAt_ = 0;
   // The current run's decisions: see StartRun.

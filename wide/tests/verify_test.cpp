@@ -259,19 +259,21 @@ TEST(Verify, RejectsRangesOutsideItsDomain) {
 // the rules applied N by N, and the highest value against every N walked.
 TEST(Verify, BatchedRunsFollowEverySurvivor) {
   struct Case {
-    uint64_t lo;
+    U128 lo;
     uint64_t size;
   };
-  // Near 2^56 walks that start below 2^64 pass it inside the rounds.
+  // Near 2^56 walks that start below 2^64 pass it inside the rounds; past
+  // 2^64 every walk is a wide one.
   const Case cases[] = {{(uint64_t{1} << 40) + 12345, uint64_t{1} << 22},
                         {(uint64_t{1} << 33) - 777, 3000000},
                         {(uint64_t{1} << 56) + 4321, uint64_t{1} << 21},
-                        {UINT64_MAX - 2500000, 2500001}};
+                        {UINT64_MAX - 2500000, 2500001},
+                        {(U128{1} << 66) + 4321, uint64_t{1} << 21}};
   for (const Case& c : cases) {
-    const uint64_t hi = c.lo + (c.size - 1);
+    const U128 hi = c.lo + (c.size - 1);
     U128 highest = 0;
-    uint64_t highestAt = 0;
-    for (uint64_t n = c.lo;; ++n) {
+    U128 highestAt = 0;
+    for (U128 n = c.lo;; ++n) {
       const U128 high = WalkToFall(n).high;
       if (high > highest) {
         highest = high;
@@ -288,25 +290,26 @@ TEST(Verify, BatchedRunsFollowEverySurvivor) {
       std::vector<bool> fallsTable(size_t{1} << s.sieveBits);
       for (uint64_t r = 0; r < fallsTable.size(); ++r) fallsTable[r] = FallsWithin(r, s.sieveBits);
       uint64_t expected = 0;
-      for (uint64_t n = c.lo;; ++n) {
+      for (U128 n = c.lo;; ++n) {
+        const auto low = static_cast<uint64_t>(n);
         const bool covered = s.mod9 && ((n % 3 == 2 && (2 * U128{n} - 1) / 3 >= c.lo) ||
                                         (n % 9 == 4 && (8 * U128{n} - 5) / 9 >= c.lo));
-        const bool dropped = fallsTable[n & ((uint64_t{1} << s.sieveBits) - 1)] ||
-                             (s.liftBits != 0 && falls[n & ((uint64_t{1} << top) - 1)]);
+        const bool dropped = fallsTable[low & ((uint64_t{1} << s.sieveBits) - 1)] ||
+                             (s.liftBits != 0 && falls[low & ((uint64_t{1} << top) - 1)]);
         if (!covered && !dropped) ++expected;
         if (n == hi) break;
       }
       for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(testing::Message()
-                     << c.lo << " sieve " << s.sieveBits << " lift " << s.liftBits << " mod9 "
-                     << s.mod9 << " threads " << threads);
+                     << detail::ToBig(c.lo) << " sieve " << s.sieveBits << " lift " << s.liftBits
+                     << " mod9 " << s.mod9 << " threads " << threads);
         FieldOptions options;
         options.threads = threads;
         ForEachNarrowRound([&] {
           const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
           EXPECT_EQ(v.followed, expected);
           EXPECT_EQ(v.highest, detail::ToBig(highest));
-          EXPECT_EQ(v.highestAt, highestAt);
+          EXPECT_EQ(v.highestAt, detail::ToBig(highestAt));
         });
       }
     }
