@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -397,11 +398,15 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
       GetWalkStrides().data(),
   };
   const hailstone::BlockPieces<U128> pieces = PiecesOf(start, hi, threads, 16, 40);
-  std::vector<VerifyThread> workers(pieces.Workers(), VerifyThread(plan));
+  // Each made by its own thread on its first piece: made here, the
+  // threads' batches (half a MB each) were zeroed page by page on this
+  // thread alone while the others waited (5 ms of a 2^26-N check on 15).
+  std::vector<std::unique_ptr<VerifyThread>> workers(pieces.Workers());
   hailstone::RunBlockPieces(
       pieces,
       [&](unsigned worker, uint64_t, const U128& from, const U128& to) {
-        workers[worker].ScanPiece(from, to);
+        if (!workers[worker]) workers[worker] = std::make_unique<VerifyThread>(plan);
+        workers[worker]->ScanPiece(from, to);
       },
       ProgressOf(options, lo, start, hi));
   result.followed = 0;
@@ -412,7 +417,9 @@ VerifyResult VerifyWith(const U128& lo, const U128& hi, const FieldOptions& opti
       result.highestAt = ToBig(at);
     }
   };
-  for (const VerifyThread& worker : workers) worker.AddTo(result, offer);
+  for (const std::unique_ptr<VerifyThread>& worker : workers) {
+    if (worker) worker->AddTo(result, offer);
+  }
   std::sort(result.candidates.begin(), result.candidates.end());
   if (result.candidates.size() > options.candidatesKept) {
     result.candidates.resize(static_cast<size_t>(options.candidatesKept));
