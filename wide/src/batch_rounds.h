@@ -2,6 +2,7 @@
 // them at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,14 +77,61 @@ struct NarrowWalks {
   std::vector<uint32_t> at;
 };
 
+// The wide walks, as the narrow ones an array a field: a value in its two
+// words.
+struct WideWalks {
+  explicit WideWalks(size_t room = 0) : lo(room + 8), hi(room + 8), steps(room + 8), at(room + 8) {}
+  BatchWalk Walk(size_t j) const { return {U128{hi[j]} << 64 | lo[j], steps[j], at[j]}; }
+  std::vector<uint64_t> lo, hi, steps;
+  std::vector<uint32_t> at;
+};
+
+// A wide round's arrays and bounds, read once into registers. A walk is
+// plain where v < qv (a below quiet and v below 2^100) and, with
+// nearLimit, its steps after the stride within limit.
+struct WideRoundArgs {
+  const uint64_t* lo;
+  const uint64_t* hi;
+  const uint64_t* steps;
+  const uint32_t* at;
+  size_t m;
+  uint64_t* nextLo;
+  uint64_t* nextHi;
+  uint64_t* nextSteps;
+  uint32_t* nextAt;
+  BatchWalk* slowWalks;
+  const U128* n;
+  const WalkStride* strides;
+  U128 qv;
+  uint64_t limit;
+  bool nearLimit;
+};
+
+using WideRoundFn = RoundEnd (*)(const WideRoundArgs&);
+
+// One row per wide round this build has, the portable one first, as the
+// narrow rounds' table; every row makes the same choice for every walk.
+struct WideRoundRow {
+  const char* name;
+  const char* needs;
+  bool (*runs)();  // nullptr: runs everywhere
+  WideRoundFn round;
+};
+std::span<const WideRoundRow> WideRounds();
+bool WideRoundRuns(const WideRoundRow& row);
+const WideRoundRow& ChosenWideRound();
+void ForceWideRound(const WideRoundRow* row);
+
 struct StrideBatch {
   explicit StrideBatch(size_t room = 0)
       : narrowRound(ChosenNarrowRound().round),
+        wideRound(ChosenWideRound().round),
         n(room),
         narrow(room),
         narrowNext(room),
         wide(room),
         wideNext(room),
+        widened(room),
         slow(room) {}
   // Adds walks, kept only where keep is 1: the caller's loop then has no
   // branch on it. A walk whose N and value fit 64 bits goes to the narrow
@@ -96,7 +144,10 @@ struct StrideBatch {
     uint64_t* v;
     uint64_t* steps;
     uint32_t* at;
-    BatchWalk* wide;
+    uint64_t* wideLo;
+    uint64_t* wideHi;
+    uint64_t* wideSteps;
+    uint32_t* wideAt;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
 
@@ -106,7 +157,7 @@ struct StrideBatch {
       v[narrowCount] = Low64(value);
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
-      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      StoreWide(value, walked);
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
@@ -114,38 +165,45 @@ struct StrideBatch {
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
-      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      StoreWide(value, walked);
       wideCount += keep;
       count += keep;
     }
+    void StoreWide(const U128& value, uint64_t walked) {
+      wideLo[wideCount] = Low64(value);
+      wideHi[wideCount] = High64(value);
+      wideSteps[wideCount] = walked;
+      wideAt[wideCount] = static_cast<uint32_t>(count);
+    }
   };
   Adder StartAdding() {
-    return {n.data(),         narrow.v.data(), narrow.steps.data(),
-            narrow.at.data(), wide.data(),     count,
-            narrowCount,      wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
+    return {n.data(),          narrow.v.data(), narrow.steps.data(),
+            narrow.at.data(),  wide.lo.data(),  wide.hi.data(),
+            wide.steps.data(), wide.at.data(),  count,
+            narrowCount,       wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
   }
   void EndAdding(const Adder& a) {
     count = a.count;
     narrowCount = a.narrowCount;
     wideCount = a.wideCount;
   }
-  NarrowRoundFn narrowRound;  // the chosen row's, for the whole check
+  NarrowRoundFn narrowRound;  // the chosen rows', for the whole check
+  WideRoundFn wideRound;
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;
-  std::vector<BatchWalk> wide, wideNext;  // the others
-  std::vector<BatchWalk> slow;            // walks left to the careful walk
+  WideWalks wide, wideNext;        // the others
+  std::vector<BatchWalk> widened;  // narrow walks a round took past 2^64
+  std::vector<BatchWalk> slow;     // walks left to the careful walk
 };
 
-// One round of the batch (see FlushBatch), each in a function of its own:
-// the loops are short of registers, and each spill is a load and a store a
-// walk.
+// The portable wide round (see FlushBatch), in a function of its own: the
+// loop is short of registers, and each spill is a load and a store a walk.
 template <bool kNearLimit>
-RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next, BatchWalk* slowWalks,
-                   const U128* n, const WalkStride* strides, const U128 quiet, uint64_t limit);
+RoundEnd WideRound(const WideRoundArgs& r);
 // Without a narrow round: a round of wide walks whose N and values all fit
 // 64 bits, in 64-bit words; highs takes the high words of the values kept.
-RoundEnd WholeNarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next, BatchWalk* slowWalks,
+RoundEnd WholeNarrowRound(const WideWalks& walks, size_t m, WideWalks& next, BatchWalk* slowWalks,
                           const U128* n, const WalkStride* strides, const U128 quiet,
                           uint64_t limit, uint64_t& highs);
 // Takes, for every walk of the batch at once and round by round, the
@@ -170,7 +228,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   // takes its rounds in 64-bit words until one passes 2^64. The batch's N
   // ascend with their index, so the last is the largest.
   uint64_t highs = b.narrowRound != nullptr ? 1 : High64(n[b.count - 1]);
-  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= High64(b.wide[j].v);
+  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= b.wide.hi[j];
   b.count = b.narrowCount = b.wideCount = 0;
   constexpr unsigned kRounds = 4;
   BatchWalk* slowWalks = b.slow.data();
@@ -180,17 +238,21 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   const bool nearLimit = 2 * kMaxConvergenceBits + kRounds * 2 * kWalkStrideBits > limit;
   // A narrow walk whose value passes 2^64 goes on with the wide ones.
   const NarrowRoundFn narrowRound = b.narrowRound;
+  const WideRoundFn wideRound = b.wideRound;
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
+  // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
+  const U128 qv = std::min(quiet, U128{1} << (100 - kWalkStrideBits)) << kWalkStrideBits;
   for (unsigned round = 0; round < kRounds && m + wide != 0; ++round) {
     size_t wideKept = 0;
     if (wide != 0) {
       const RoundEnd end =
-          highs == 0 ? WholeNarrowRound(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow, n,
-                                        strides, quiet, limit, highs)
-          : nearLimit ? WideRound<true>(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow, n,
-                                        strides, quiet, limit)
-                      : WideRound<false>(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow,
-                                         n, strides, quiet, limit);
+          highs == 0
+              ? WholeNarrowRound(b.wide, wide, b.wideNext, slowWalks + slow, n, strides, quiet,
+                                 limit, highs)
+              : wideRound({b.wide.lo.data(), b.wide.hi.data(), b.wide.steps.data(),
+                           b.wide.at.data(), wide, b.wideNext.lo.data(), b.wideNext.hi.data(),
+                           b.wideNext.steps.data(), b.wideNext.at.data(), slowWalks + slow, n,
+                           strides, qv, limit, nearLimit});
       slow += end.slow;
       wideKept = end.kept;
     }
@@ -202,7 +264,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
                                  b.narrowNext.v.data(),
                                  b.narrowNext.steps.data(),
                                  b.narrowNext.at.data(),
-                                 b.wideNext.data() + wideKept,
+                                 b.widened.data(),
                                  slowWalks + slow,
                                  n,
                                  strides,
@@ -210,7 +272,13 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
                                  limit};
       const RoundEnd end = narrowRound(args);
       slow += end.slow;
-      wideKept += end.widened;
+      for (size_t j = 0; j < end.widened; ++j, ++wideKept) {
+        const BatchWalk& w = b.widened[j];
+        b.wideNext.lo[wideKept] = Low64(w.v);
+        b.wideNext.hi[wideKept] = High64(w.v);
+        b.wideNext.steps[wideKept] = w.steps;
+        b.wideNext.at[wideKept] = w.at;
+      }
       m = end.kept;
       std::swap(b.narrow, b.narrowNext);
     }
@@ -220,7 +288,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   for (size_t j = 0; j < m; ++j) {
     slowWalks[slow++] = {U128{b.narrow.v[j]}, b.narrow.steps[j], b.narrow.at[j]};
   }
-  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide[j];
+  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide.Walk(j);
   // A handful a run: sorted in place by N's index.
   for (size_t i = 1; i < slow; ++i) {
     for (size_t j = i; j > 0 && slowWalks[j - 1].at > slowWalks[j].at; --j) {
