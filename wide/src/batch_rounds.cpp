@@ -13,16 +13,19 @@ template <bool kNearLimit>
 [[gnu::noinline]] RoundEnd WideRound(const WideRoundArgs& r) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
-  const uint64_t* const lo = r.lo;
-  const uint64_t* const hi = r.hi;
-  const uint64_t* const stepsIn = r.steps;
-  const uint32_t* const atIn = r.at;
-  uint64_t* const nextLo = r.nextLo;
-  uint64_t* const nextHi = r.nextHi;
-  uint64_t* const nextSteps = r.nextSteps;
-  uint32_t* const nextAt = r.nextAt;
+  const uint64_t* const lo = r.walks->lo.data();
+  const uint64_t* const hi = r.walks->hi.data();
+  const uint64_t* const stepsIn = r.walks->steps.data();
+  const uint32_t* const atIn = r.walks->at.data();
+  uint64_t* const nextLo = r.next->lo.data();
+  uint64_t* const nextHi = r.next->hi.data();
+  uint64_t* const nextSteps = r.next->steps.data();
+  uint32_t* const nextAt = r.next->at.data();
+  const uint64_t* const startLo = r.walks->startLo.data();
+  const uint64_t* const startHi = r.walks->startHi.data();
+  uint64_t* const nextStartLo = r.next->startLo.data();
+  uint64_t* const nextStartHi = r.next->startHi.data();
   BatchWalk* const slowWalks = r.slowWalks;
-  const U128* const n = r.n;
   const WalkStride* const strides = r.strides;
   const U128 qv = r.qv;
   const uint64_t limit = r.limit;
@@ -40,7 +43,7 @@ template <bool kNearLimit>
     const uint64_t alo = vlo >> kK | vhi << (64 - kK), ahi = vhi >> kK;
     const U128 lowLo = U128{alo} * s.minSlope;
     const uint64_t llo = Low64(lowLo), lhi = High64(lowLo) + ahi * s.minSlope;
-    const U128& start = n[at];
+    const U128 start = U128{startHi[j]} << 64 | startLo[j];
     const bool up = (U128{lhi} << 64 | llo) >= start;
     const uint64_t rlo = llo + s.minRest;
     const bool fell = (U128{lhi + (rlo < llo)} << 64 | rlo) < start;
@@ -53,6 +56,8 @@ template <bool kNearLimit>
     nextHi[kept] = xhi;
     nextSteps[kept] = steps;
     nextAt[kept] = at;
+    nextStartLo[kept] = startLo[j];
+    nextStartHi[kept] = startHi[j];
     kept += (plain & up) ? 1 : 0;
   }
   return {kept, slow, 0};
@@ -72,6 +77,8 @@ template <bool kNearLimit>
   uint64_t* const nextHi = next.hi.data();
   uint64_t* const nextSteps = next.steps.data();
   uint32_t* const nextAt = next.at.data();
+  uint64_t* const nextStartLo = next.startLo.data();
+  uint64_t* const nextStartHi = next.startHi.data();
   size_t kept = 0, slow = 0;
   uint64_t highs = 0;  // a local: the walks' stores could change highsOut
   for (size_t j = 0; j < m; ++j) {
@@ -94,6 +101,8 @@ template <bool kNearLimit>
     nextHi[kept] = High64(after);
     nextSteps[kept] = steps;
     nextAt[kept] = at;
+    nextStartLo[kept] = start;
+    nextStartHi[kept] = 0;
     kept += (plain & up) ? 1 : 0;
   }
   highsOut = highs;

@@ -78,27 +78,37 @@ struct NarrowWalks {
 };
 
 // The wide walks, as the narrow ones an array a field: a value in its two
-// words.
+// words, N's words beside them (a vector round then reads them with the
+// walk), and room for a round's strides.
 struct WideWalks {
-  explicit WideWalks(size_t room = 0) : lo(room + 8), hi(room + 8), steps(room + 8), at(room + 8) {}
+  explicit WideWalks(size_t room = 0)
+      : lo(room + 8),
+        hi(room + 8),
+        steps(room + 8),
+        startLo(room + 8),
+        startHi(room + 8),
+        stride(room + 8),
+        at(room + 8) {}
   BatchWalk Walk(size_t j) const { return {U128{hi[j]} << 64 | lo[j], steps[j], at[j]}; }
-  std::vector<uint64_t> lo, hi, steps;
+  void Set(size_t j, const BatchWalk& w, const U128& start) {
+    lo[j] = Low64(w.v);
+    hi[j] = High64(w.v);
+    steps[j] = w.steps;
+    at[j] = w.at;
+    startLo[j] = Low64(start);
+    startHi[j] = High64(start);
+  }
+  std::vector<uint64_t> lo, hi, steps, startLo, startHi, stride;
   std::vector<uint32_t> at;
 };
 
-// A wide round's arrays and bounds, read once into registers. A walk is
-// plain where v < qv (a below quiet and v below 2^100) and, with
-// nearLimit, its steps after the stride within limit.
+// A wide round's walks and bounds. A walk is plain where v < qv (a below
+// quiet and v below 2^100) and, with nearLimit, its steps after the stride
+// within limit. The walks kept go to next, N's words with them.
 struct WideRoundArgs {
-  const uint64_t* lo;
-  const uint64_t* hi;
-  const uint64_t* steps;
-  const uint32_t* at;
+  WideWalks* walks;  // a round may write their strides
   size_t m;
-  uint64_t* nextLo;
-  uint64_t* nextHi;
-  uint64_t* nextSteps;
-  uint32_t* nextAt;
+  WideWalks* next;
   BatchWalk* slowWalks;
   const U128* n;
   const WalkStride* strides;
@@ -148,6 +158,8 @@ struct StrideBatch {
     uint64_t* wideHi;
     uint64_t* wideSteps;
     uint32_t* wideAt;
+    uint64_t* wideStartLo;
+    uint64_t* wideStartHi;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
 
@@ -157,7 +169,7 @@ struct StrideBatch {
       v[narrowCount] = Low64(value);
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
-      StoreWide(value, walked);
+      StoreWide(start, value, walked);
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
@@ -165,11 +177,13 @@ struct StrideBatch {
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
-      StoreWide(value, walked);
+      StoreWide(start, value, walked);
       wideCount += keep;
       count += keep;
     }
-    void StoreWide(const U128& value, uint64_t walked) {
+    void StoreWide(const U128& start, const U128& value, uint64_t walked) {
+      wideStartLo[wideCount] = Low64(start);
+      wideStartHi[wideCount] = High64(start);
       wideLo[wideCount] = Low64(value);
       wideHi[wideCount] = High64(value);
       wideSteps[wideCount] = walked;
@@ -177,10 +191,20 @@ struct StrideBatch {
     }
   };
   Adder StartAdding() {
-    return {n.data(),          narrow.v.data(), narrow.steps.data(),
-            narrow.at.data(),  wide.lo.data(),  wide.hi.data(),
-            wide.steps.data(), wide.at.data(),  count,
-            narrowCount,       wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
+    return {n.data(),
+            narrow.v.data(),
+            narrow.steps.data(),
+            narrow.at.data(),
+            wide.lo.data(),
+            wide.hi.data(),
+            wide.steps.data(),
+            wide.at.data(),
+            wide.startLo.data(),
+            wide.startHi.data(),
+            count,
+            narrowCount,
+            wideCount,
+            narrowRound != nullptr ? size_t{1} : size_t{0}};
   }
   void EndAdding(const Adder& a) {
     count = a.count;
@@ -245,14 +269,11 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   for (unsigned round = 0; round < kRounds && m + wide != 0; ++round) {
     size_t wideKept = 0;
     if (wide != 0) {
-      const RoundEnd end =
-          highs == 0
-              ? WholeNarrowRound(b.wide, wide, b.wideNext, slowWalks + slow, n, strides, quiet,
-                                 limit, highs)
-              : wideRound({b.wide.lo.data(), b.wide.hi.data(), b.wide.steps.data(),
-                           b.wide.at.data(), wide, b.wideNext.lo.data(), b.wideNext.hi.data(),
-                           b.wideNext.steps.data(), b.wideNext.at.data(), slowWalks + slow, n,
-                           strides, qv, limit, nearLimit});
+      const bool whole = highs == 0;
+      const RoundEnd end = whole ? WholeNarrowRound(b.wide, wide, b.wideNext, slowWalks + slow, n,
+                                                    strides, quiet, limit, highs)
+                                 : wideRound({&b.wide, wide, &b.wideNext, slowWalks + slow, n,
+                                              strides, qv, limit, nearLimit});
       slow += end.slow;
       wideKept = end.kept;
     }
@@ -272,12 +293,8 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
                                  limit};
       const RoundEnd end = narrowRound(args);
       slow += end.slow;
-      for (size_t j = 0; j < end.widened; ++j, ++wideKept) {
-        const BatchWalk& w = b.widened[j];
-        b.wideNext.lo[wideKept] = Low64(w.v);
-        b.wideNext.hi[wideKept] = High64(w.v);
-        b.wideNext.steps[wideKept] = w.steps;
-        b.wideNext.at[wideKept] = w.at;
+      for (size_t j = 0; j < end.widened; ++j) {
+        b.wideNext.Set(wideKept++, b.widened[j], n[b.widened[j].at]);
       }
       m = end.kept;
       std::swap(b.narrow, b.narrowNext);

@@ -5,6 +5,8 @@
 #include <immintrin.h>
 
 #include <cstddef>
+#include <stdexcept>
+#include <vector>
 
 #define HAILSTONE_WIDE_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
 
@@ -39,70 +41,105 @@ HAILSTONE_WIDE_AVX512_TARGET inline __mmask8 Below(__m512i xlo, __m512i xhi, __m
          _mm512_mask_cmplt_epu64_mask(_mm512_cmpeq_epu64_mask(xhi, yhi), xlo, ylo);
 }
 
+// A stride in one word, so that a lane's is one load (a gather here costs
+// as much as eight plain loads): end (T^K(R) << 5 | c, below 2^28),
+// minRest (below 3^K < 2^23) and minSlope = 3^x 2^y (x <= K, y < K) as x
+// and y.
+constexpr unsigned kRestShift = 28, kXShift = 51, kYShift = 55;
+static_assert(kPow3[kWalkStrideBits] < (uint64_t{1} << 23) && kWalkStrideBits < 16 &&
+              kRestShift + 23 <= kXShift && kYShift + 4 <= 64);
+
+std::vector<uint64_t> PackStrides(const std::vector<WalkStride>& strides) {
+  std::vector<uint64_t> packed(strides.size());
+  for (size_t r = 0; r < strides.size(); ++r) {
+    const WalkStride& s = strides[r];
+    const unsigned y = static_cast<unsigned>(__builtin_ctz(s.minSlope));
+    unsigned x = 0;
+    while (kPow3[x] << y < s.minSlope) ++x;
+    if (kPow3[x] << y != s.minSlope || s.end >= (1u << kRestShift) || s.minRest >= (1u << 23)) {
+      throw std::logic_error("a stride that does not pack");
+    }
+    packed[r] =
+        s.end | uint64_t{s.minRest} << kRestShift | uint64_t{x} << kXShift | uint64_t{y} << kYShift;
+  }
+  return packed;
+}
+
 }  // namespace
 
 HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
   constexpr unsigned kK = kWalkStrideBits;
+  constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   // A plain walk has v < qv <= 2^100, so a = v >> K < 2^86: its high word
   // is below 2^32, as Multiply needs, and a minSlope (minSlope < 2^32) and
   // a 3^c + T^K(R) (3^c, T^K(R) < 3^K < 2^23) stay below 2^128, so the
   // products are exact where they decide. Other lanes go to the careful
-  // walk whatever their products. c <= K < 16: two registers hold every
-  // power a stride's end can name.
-  static_assert(kK < 16 && kPow3Count >= 16 && 100 - kK + 23 < 128);
-  const uint64_t* const lo = r.lo;
-  const uint64_t* const hi = r.hi;
-  const uint64_t* const stepsIn = r.steps;
-  const uint32_t* const atIn = r.at;
-  uint64_t* const nextLo = r.nextLo;
-  uint64_t* const nextHi = r.nextHi;
-  uint64_t* const nextSteps = r.nextSteps;
-  uint32_t* const nextAt = r.nextAt;
+  // walk whatever their products. c, x <= K < 16: two registers hold every
+  // power a stride names.
+  static_assert(kPow3Count >= 16 && 100 - kK + 23 < 128);
+  // The walks' strides are the fall walk's own.
+  static const std::vector<uint64_t> packed = PackStrides(GetWalkStrides());
+  if (r.strides != GetWalkStrides().data()) throw std::logic_error("strides of another walk");
+  WideWalks& w = *r.walks;
+  WideWalks& next = *r.next;
+  const size_t m = r.m;
+  // Each lane's stride, in plain loads ahead of the round.
+  {
+    const uint64_t* const lo = w.lo.data();
+    uint64_t* const stride = w.stride.data();
+    const uint64_t* const table = packed.data();
+    for (size_t j = 0; j < m; ++j) stride[j] = table[lo[j] & kMask];
+  }
+  const uint64_t* const lo = w.lo.data();
+  const uint64_t* const hi = w.hi.data();
+  const uint64_t* const stepsIn = w.steps.data();
+  const uint64_t* const startLoIn = w.startLo.data();
+  const uint64_t* const startHiIn = w.startHi.data();
+  const uint64_t* const strideIn = w.stride.data();
+  const uint32_t* const atIn = w.at.data();
+  uint64_t* const nextLo = next.lo.data();
+  uint64_t* const nextHi = next.hi.data();
+  uint64_t* const nextSteps = next.steps.data();
+  uint64_t* const nextStartLo = next.startLo.data();
+  uint64_t* const nextStartHi = next.startHi.data();
+  uint32_t* const nextAt = next.at.data();
   BatchWalk* const slowWalks = r.slowWalks;
-  const char* const n = reinterpret_cast<const char*>(r.n);
-  const int* const table = reinterpret_cast<const int*>(r.strides);
-  static_assert(sizeof(WalkStride) == 12 && offsetof(WalkStride, minSlope) == 4 &&
-                offsetof(WalkStride, minRest) == 8 && sizeof(U128) == 16);
-  const __m512i mask = _mm512_set1_epi64((int64_t{1} << kK) - 1);
   const __m512i qvLo = _mm512_set1_epi64(static_cast<int64_t>(Low64(r.qv)));
   const __m512i qvHi = _mm512_set1_epi64(static_cast<int64_t>(High64(r.qv)));
   // Checked in every round: without nearLimit no walk's steps can pass
   // limit (see FlushBatch), so the check changes no choice.
   const __m512i limit = _mm512_set1_epi64(static_cast<int64_t>(r.limit));
   const __m512i k = _mm512_set1_epi64(kK);
+  const __m512i low4 = _mm512_set1_epi64(15);
   const __m512i low5 = _mm512_set1_epi64(31);
-  const __m512i low32 = _mm512_set1_epi64(0xffffffff);
+  const __m512i low23 = _mm512_set1_epi64((1 << 23) - 1);
+  const __m512i endMask = _mm512_set1_epi64((1 << kRestShift) - 1);
   const __m512i one = _mm512_set1_epi64(1);
-  const __m512i zero = _mm512_setzero_si512();
   const __m512i pow3Lo = _mm512_loadu_si512(kPow3.data());
   const __m512i pow3Hi = _mm512_loadu_si512(kPow3.data() + 8);
   size_t kept = 0, slow = 0;
-  for (size_t j = 0; j < r.m; j += 8) {
-    const __mmask8 live = r.m - j >= 8 ? 0xff : static_cast<__mmask8>((1u << (r.m - j)) - 1);
+  for (size_t j = 0; j < m; j += 8) {
+    const __mmask8 live = m - j >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - j)) - 1);
     const __m512i vlo = _mm512_maskz_loadu_epi64(live, lo + j);
     const __m512i vhi = _mm512_maskz_loadu_epi64(live, hi + j);
     const __m512i steps0 = _mm512_maskz_loadu_epi64(live, stepsIn + j);
+    const __m512i startLo = _mm512_maskz_loadu_epi64(live, startLoIn + j);
+    const __m512i startHi = _mm512_maskz_loadu_epi64(live, startHiIn + j);
+    const __m512i stride = _mm512_maskz_loadu_epi64(live, strideIn + j);
     const __m256i at = _mm256_maskz_loadu_epi32(live, atIn + j);
-    // A stride is three 32-bit words at word 3 R: end and minSlope in one
-    // 64-bit load, minRest in another.
-    const __m512i rowR = _mm512_and_si512(vlo, mask);
-    const __m512i row = _mm512_add_epi64(rowR, _mm512_maskz_slli_epi64(kAll, rowR, 1));
-    const __m512i endSlope = _mm512_mask_i64gather_epi64(zero, kAll, row, table, 4);
-    const __m512i rest = _mm512_maskz_cvtepu32_epi64(
-        kAll, _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), kAll, row, table + 2, 4));
-    const __m512i end = _mm512_and_si512(endSlope, low32);
-    const __m512i slope = _mm512_maskz_srli_epi64(kAll, endSlope, 32);
-    const __m512i c = _mm512_and_si512(endSlope, low5);
+    const __m512i end = _mm512_and_si512(stride, endMask);
+    const __m512i c = _mm512_and_si512(stride, low5);
+    const __m512i rest = _mm512_and_si512(_mm512_maskz_srli_epi64(kAll, stride, kRestShift), low23);
+    const __m512i x = _mm512_and_si512(_mm512_maskz_srli_epi64(kAll, stride, kXShift), low4);
+    const __m512i y = _mm512_maskz_srli_epi64(kAll, stride, kYShift);
+    const __m512i slope =
+        _mm512_maskz_sllv_epi64(kAll, _mm512_permutex2var_epi64(pow3Lo, x, pow3Hi), y);
     const __m512i steps = _mm512_add_epi64(steps0, _mm512_add_epi64(k, c));
     const __mmask8 plain =
         live & Below(vlo, vhi, qvLo, qvHi) & _mm512_cmple_epu64_mask(steps, limit);
     const __m512i alo = _mm512_or_si512(_mm512_maskz_srli_epi64(kAll, vlo, kK),
                                         _mm512_maskz_slli_epi64(kAll, vhi, 64 - kK));
     const __m512i ahi = _mm512_maskz_srli_epi64(kAll, vhi, kK);
-    // N in 16-byte entries: at 2 words and at 2 + 1.
-    const __m512i at2 = _mm512_maskz_slli_epi64(kAll, _mm512_maskz_cvtepu32_epi64(kAll, at), 1);
-    const __m512i startLo = _mm512_mask_i64gather_epi64(zero, kAll, at2, n, 8);
-    const __m512i startHi = _mm512_mask_i64gather_epi64(zero, kAll, at2, n + 8, 8);
     __m512i llo, lhi;
     Multiply(alo, ahi, slope, llo, lhi);
     const __mmask8 up = static_cast<__mmask8>(~Below(llo, lhi, startLo, startHi));
@@ -120,6 +157,8 @@ HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
     _mm512_storeu_si512(nextLo + kept, _mm512_maskz_compress_epi64(keep, xlo));
     _mm512_storeu_si512(nextHi + kept, _mm512_maskz_compress_epi64(keep, xhi));
     _mm512_storeu_si512(nextSteps + kept, _mm512_maskz_compress_epi64(keep, steps));
+    _mm512_storeu_si512(nextStartLo + kept, _mm512_maskz_compress_epi64(keep, startLo));
+    _mm512_storeu_si512(nextStartHi + kept, _mm512_maskz_compress_epi64(keep, startHi));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextAt + kept),
                         _mm256_maskz_compress_epi32(keep, at));
     kept += static_cast<size_t>(__builtin_popcount(keep));

@@ -2,6 +2,7 @@
 // walks placed where a choice turns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <random>
@@ -56,7 +57,7 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
     const detail::WalkStride s = strides[Low64(v) & ((1u << kK) - 1)];
     // a's low word set where a x ends a little below 2^64 (x = 3^c, or
     // minSlope = 2^y o with o odd), so that adding T^K(R), or minRest,
-    // carries.
+    // carries into the high word.
     // Or a's low half 2^32 - 1 and its next one such that x times it ends
     // a little below 2^32, so that a's low word times x carries inside.
     const unsigned kind = static_cast<unsigned>(rng() % 12);
@@ -67,8 +68,10 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
       const uint64_t o = x >> y;
       uint64_t inverse = o;  // o inverse o = 1 mod 2^64, by Newton's steps
       for (int i = 0; i < 6; ++i) inverse *= 2 - o * inverse;
-      const uint64_t low = kind < 2 ? (0 - (1 + rng() % (uint64_t{1} << (22 - y)))) * inverse
-                                    : (0 - inverse) << 32 | 0xffffffff;
+      // a x = -2^y t mod 2^64 for t up to what is added, T^K(R) or minRest.
+      const uint64_t added = kind == 0 ? s.end >> 5 : s.minRest >> y;
+      const uint64_t t = 1 + rng() % std::max<uint64_t>(added, 1);
+      const uint64_t low = kind < 2 ? (0 - t) * inverse : (0 - inverse) << 32 | 0xffffffff;
       const U128 a = (v >> kK >> 64 << 64) | low;
       v = a << kK | (v & ((1u << kK) - 1));
     }
@@ -94,6 +97,8 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
     w.walks.hi[i] = High64(v);
     w.walks.steps[i] = steps;
     w.walks.at[i] = static_cast<uint32_t>(i);
+    w.walks.startLo[i] = Low64(w.n[i]);
+    w.walks.startHi[i] = High64(w.n[i]);
   }
   return w;
 }
@@ -103,17 +108,12 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
 RoundOut RunRound(const detail::WideRoundRow& row, Walks w, size_t poison) {
   const size_t m = w.n.size();
   for (size_t j = m; j < m + 8 && poison < m; ++j) {
-    w.walks.lo[j] = w.walks.lo[poison];
-    w.walks.hi[j] = w.walks.hi[poison];
-    w.walks.steps[j] = w.walks.steps[poison];
-    w.walks.at[j] = w.walks.at[poison];
+    w.walks.Set(j, w.walks.Walk(poison), w.n[poison]);
   }
   RoundOut out{0, 0, WideWalks(m), std::vector<BatchWalk>(m + 8)};
   const detail::RoundEnd end =
-      row.round({w.walks.lo.data(), w.walks.hi.data(), w.walks.steps.data(), w.walks.at.data(), m,
-                 out.next.lo.data(), out.next.hi.data(), out.next.steps.data(), out.next.at.data(),
-                 out.slowWalks.data(), w.n.data(), detail::GetWalkStrides().data(), w.qv, w.limit,
-                 w.nearLimit});
+      row.round({&w.walks, m, &out.next, out.slowWalks.data(), w.n.data(),
+                 detail::GetWalkStrides().data(), w.qv, w.limit, w.nearLimit});
   out.kept = end.kept;
   out.slow = end.slow;
   return out;
@@ -145,6 +145,10 @@ TEST(WideRounds, EachRowMakesThePortableRowsChoices) {
         EXPECT_EQ(got.next.Walk(j).v, want.next.Walk(j).v) << j;
         EXPECT_EQ(got.next.steps[j], want.next.steps[j]) << j;
         EXPECT_EQ(got.next.at[j], want.next.at[j]) << j;
+        EXPECT_EQ(got.next.startLo[j], Low64(w.n[want.next.at[j]])) << j;
+        EXPECT_EQ(got.next.startHi[j], High64(w.n[want.next.at[j]])) << j;
+        EXPECT_EQ(want.next.startLo[j], Low64(w.n[want.next.at[j]])) << j;
+        EXPECT_EQ(want.next.startHi[j], High64(w.n[want.next.at[j]])) << j;
       }
       for (size_t j = 0; j < want.slow; ++j) {
         EXPECT_EQ(got.slowWalks[j].v, want.slowWalks[j].v) << j;
