@@ -13,29 +13,21 @@ template <bool kNearLimit>
 [[gnu::noinline]] RoundEnd WideRound(const WideRoundArgs& r) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
-  const uint64_t* const lo = r.walks->lo.data();
-  const uint64_t* const hi = r.walks->hi.data();
-  const uint64_t* const stepsIn = r.walks->steps.data();
-  const uint32_t* const atIn = r.walks->at.data();
-  uint64_t* const nextLo = r.next->lo.data();
-  uint64_t* const nextHi = r.next->hi.data();
-  uint64_t* const nextSteps = r.next->steps.data();
-  uint32_t* const nextAt = r.next->at.data();
-  const uint64_t* const startLo = r.walks->startLo.data();
-  const uint64_t* const startHi = r.walks->startHi.data();
-  uint64_t* const nextStartLo = r.next->startLo.data();
-  uint64_t* const nextStartHi = r.next->startHi.data();
+  // The arrays in place: one pointer each for the walks and the next.
+  const WideWalks& w = *r.walks;
+  WideWalks& next = *r.next;
+  const U128* const n = r.n;
   BatchWalk* const slowWalks = r.slowWalks;
   const WalkStride* const strides = r.strides;
   const U128 qv = r.qv;
   const uint64_t limit = r.limit;
   size_t kept = 0, slow = 0;
   for (size_t j = 0; j < r.m; ++j) {
-    const uint64_t vlo = lo[j], vhi = hi[j];
-    const uint32_t at = atIn[j];
+    const uint64_t vlo = w.lo[j], vhi = w.hi[j];
+    const uint32_t at = w.at[j];
     const WalkStride s = strides[vlo & kMask];
     const unsigned c = s.end & 31;
-    const uint64_t steps = stepsIn[j] + kK + c;
+    const uint64_t steps = w.steps[j] + kK + c;
     bool plain = (U128{vhi} << 64 | vlo) < qv;
     if constexpr (kNearLimit) plain &= steps <= limit;
     // The sums of a 128-bit and a narrow value in 64-bit halves: as 128-bit
@@ -43,21 +35,19 @@ template <bool kNearLimit>
     const uint64_t alo = vlo >> kK | vhi << (64 - kK), ahi = vhi >> kK;
     const U128 lowLo = U128{alo} * s.minSlope;
     const uint64_t llo = Low64(lowLo), lhi = High64(lowLo) + ahi * s.minSlope;
-    const U128 start = U128{startHi[j]} << 64 | startLo[j];
+    const U128& start = n[at];
     const bool up = (U128{lhi} << 64 | llo) >= start;
     const uint64_t rlo = llo + s.minRest;
     const bool fell = (U128{lhi + (rlo < llo)} << 64 | rlo) < start;
-    slowWalks[slow] = {U128{vhi} << 64 | vlo, stepsIn[j], at};
+    slowWalks[slow] = {U128{vhi} << 64 | vlo, w.steps[j], at};
     slow += (!plain | !(up | fell)) ? 1 : 0;
     const U128 afterLo = U128{alo} * kPow3[c];
     const uint64_t xlo = Low64(afterLo) + (s.end >> 5);
     const uint64_t xhi = High64(afterLo) + ahi * kPow3[c] + (xlo < Low64(afterLo));
-    nextLo[kept] = xlo;
-    nextHi[kept] = xhi;
-    nextSteps[kept] = steps;
-    nextAt[kept] = at;
-    nextStartLo[kept] = startLo[j];
-    nextStartHi[kept] = startHi[j];
+    next.lo[kept] = xlo;
+    next.hi[kept] = xhi;
+    next.steps[kept] = steps;
+    next.at[kept] = at;
     kept += (plain & up) ? 1 : 0;
   }
   return {kept, slow, 0};
@@ -70,15 +60,13 @@ template <bool kNearLimit>
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
-  const uint64_t* const lo = walks.lo.data();
-  const uint64_t* const stepsIn = walks.steps.data();
-  const uint32_t* const atIn = walks.at.data();
-  uint64_t* const nextLo = next.lo.data();
-  uint64_t* const nextHi = next.hi.data();
-  uint64_t* const nextSteps = next.steps.data();
-  uint32_t* const nextAt = next.at.data();
-  uint64_t* const nextStartLo = next.startLo.data();
-  uint64_t* const nextStartHi = next.startHi.data();
+  const uint64_t* const lo = walks.lo;
+  const uint64_t* const stepsIn = walks.steps;
+  const uint32_t* const atIn = walks.at;
+  uint64_t* const nextLo = next.lo;
+  uint64_t* const nextHi = next.hi;
+  uint64_t* const nextSteps = next.steps;
+  uint32_t* const nextAt = next.at;
   size_t kept = 0, slow = 0;
   uint64_t highs = 0;  // a local: the walks' stores could change highsOut
   for (size_t j = 0; j < m; ++j) {
@@ -101,8 +89,6 @@ template <bool kNearLimit>
     nextHi[kept] = High64(after);
     nextSteps[kept] = steps;
     nextAt[kept] = at;
-    nextStartLo[kept] = start;
-    nextStartHi[kept] = 0;
     kept += (plain & up) ? 1 : 0;
   }
   highsOut = highs;

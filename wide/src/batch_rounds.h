@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -17,8 +18,9 @@ namespace hailstone::wide::detail {
 // The survivors of one run, jumped, waiting to be walked together: one
 // walk at a time waits on each stride's table load and guesses wrong where
 // it ends, while a round of independent strides overlaps them. Room for a
-// whole run, so that adding one is a store, not a branch; a walk is one
-// record, so that a round keeps its few arrays in registers.
+// whole run, so that adding one is a store, not a branch. The rounds keep
+// their walks an array a field (NarrowWalks, WideWalks); a walk they leave
+// to the careful walk is one record.
 struct BatchWalk {
   U128 v;
   uint64_t steps;
@@ -78,17 +80,12 @@ struct NarrowWalks {
 };
 
 // The wide walks, as the narrow ones an array a field: a value in its two
-// words, N's words beside them (a vector round then reads them with the
-// walk), and room for a round's strides.
+// words, room for N's words beside them (a vector round reads them with
+// the walk) and for a round's strides.
 struct WideWalks {
-  explicit WideWalks(size_t room = 0)
-      : lo(room + 8),
-        hi(room + 8),
-        steps(room + 8),
-        startLo(room + 8),
-        startHi(room + 8),
-        stride(room + 8),
-        at(room + 8) {}
+  // A batch holds at most a run's survivors; arrays in place keep a round's
+  // pointers to one.
+  static constexpr size_t kRoom = (size_t{1} << kRunBits) + 8;
   BatchWalk Walk(size_t j) const { return {U128{hi[j]} << 64 | lo[j], steps[j], at[j]}; }
   void Set(size_t j, const BatchWalk& w, const U128& start) {
     lo[j] = Low64(w.v);
@@ -98,16 +95,35 @@ struct WideWalks {
     startLo[j] = Low64(start);
     startHi[j] = High64(start);
   }
-  std::vector<uint64_t> lo, hi, steps, startLo, startHi, stride;
-  std::vector<uint32_t> at;
+  uint64_t lo[kRoom], hi[kRoom], steps[kRoom], startLo[kRoom], startHi[kRoom], stride[kRoom];
+  uint32_t at[kRoom];
+};
+
+// A WideWalks of its own on the heap, copied whole.
+class WideWalksBox {
+ public:
+  WideWalksBox() : walks_(std::make_unique<WideWalks>()) {}
+  WideWalksBox(const WideWalksBox& other) : walks_(std::make_unique<WideWalks>(*other.walks_)) {}
+  WideWalksBox& operator=(const WideWalksBox& other) {
+    *walks_ = *other.walks_;
+    return *this;
+  }
+  WideWalks& operator*() const { return *walks_; }
+  WideWalks* operator->() const { return walks_.get(); }
+  WideWalks* get() const { return walks_.get(); }
+  friend void swap(WideWalksBox& a, WideWalksBox& b) noexcept { a.walks_.swap(b.walks_); }
+
+ private:
+  std::unique_ptr<WideWalks> walks_;
 };
 
 // A wide round's walks and bounds. A walk is plain where v < qv (a below
 // quiet and v below 2^100) and, with nearLimit, its steps after the stride
 // within limit. The walks kept go to next, N's words with them.
 struct WideRoundArgs {
-  WideWalks* walks;  // a round may write their strides
+  WideWalks* walks;  // a round may write their strides and N's words
   size_t m;
+  bool started;  // whether the walks' N's words are written (see FlushBatch)
   WideWalks* next;
   BatchWalk* slowWalks;
   const U128* n;
@@ -139,8 +155,6 @@ struct StrideBatch {
         n(room),
         narrow(room),
         narrowNext(room),
-        wide(room),
-        wideNext(room),
         widened(room),
         slow(room) {}
   // Adds walks, kept only where keep is 1: the caller's loop then has no
@@ -158,8 +172,6 @@ struct StrideBatch {
     uint64_t* wideHi;
     uint64_t* wideSteps;
     uint32_t* wideAt;
-    uint64_t* wideStartLo;
-    uint64_t* wideStartHi;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
 
@@ -169,7 +181,7 @@ struct StrideBatch {
       v[narrowCount] = Low64(value);
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
-      StoreWide(start, value, walked);
+      StoreWide(value, walked);
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
@@ -177,13 +189,11 @@ struct StrideBatch {
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
-      StoreWide(start, value, walked);
+      StoreWide(value, walked);
       wideCount += keep;
       count += keep;
     }
-    void StoreWide(const U128& start, const U128& value, uint64_t walked) {
-      wideStartLo[wideCount] = Low64(start);
-      wideStartHi[wideCount] = High64(start);
+    void StoreWide(const U128& value, uint64_t walked) {
       wideLo[wideCount] = Low64(value);
       wideHi[wideCount] = High64(value);
       wideSteps[wideCount] = walked;
@@ -191,20 +201,10 @@ struct StrideBatch {
     }
   };
   Adder StartAdding() {
-    return {n.data(),
-            narrow.v.data(),
-            narrow.steps.data(),
-            narrow.at.data(),
-            wide.lo.data(),
-            wide.hi.data(),
-            wide.steps.data(),
-            wide.at.data(),
-            wide.startLo.data(),
-            wide.startHi.data(),
-            count,
-            narrowCount,
-            wideCount,
-            narrowRound != nullptr ? size_t{1} : size_t{0}};
+    return {n.data(),         narrow.v.data(), narrow.steps.data(),
+            narrow.at.data(), wide->lo,        wide->hi,
+            wide->steps,      wide->at,        count,
+            narrowCount,      wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0}};
   }
   void EndAdding(const Adder& a) {
     count = a.count;
@@ -216,7 +216,7 @@ struct StrideBatch {
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;
-  WideWalks wide, wideNext;        // the others
+  WideWalksBox wide, wideNext;     // the others
   std::vector<BatchWalk> widened;  // narrow walks a round took past 2^64
   std::vector<BatchWalk> slow;     // walks left to the careful walk
 };
@@ -252,7 +252,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   // takes its rounds in 64-bit words until one passes 2^64. The batch's N
   // ascend with their index, so the last is the largest.
   uint64_t highs = b.narrowRound != nullptr ? 1 : High64(n[b.count - 1]);
-  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= b.wide.hi[j];
+  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= b.wide->hi[j];
   b.count = b.narrowCount = b.wideCount = 0;
   constexpr unsigned kRounds = 4;
   BatchWalk* slowWalks = b.slow.data();
@@ -266,14 +266,18 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
   // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
   const U128 qv = std::min(quiet, U128{1} << (100 - kWalkStrideBits)) << kWalkStrideBits;
+  bool started = false;  // see WideRoundArgs; walks widened get N's words
   for (unsigned round = 0; round < kRounds && m + wide != 0; ++round) {
     size_t wideKept = 0;
     if (wide != 0) {
       const bool whole = highs == 0;
-      const RoundEnd end = whole ? WholeNarrowRound(b.wide, wide, b.wideNext, slowWalks + slow, n,
+      const RoundEnd end = whole ? WholeNarrowRound(*b.wide, wide, *b.wideNext, slowWalks + slow, n,
                                                     strides, quiet, limit, highs)
-                                 : wideRound({&b.wide, wide, &b.wideNext, slowWalks + slow, n,
-                                              strides, qv, limit, nearLimit});
+                                 : wideRound({b.wide.get(), wide, started, b.wideNext.get(),
+                                              slowWalks + slow, n, strides, qv, limit, nearLimit});
+      // A wide row's walks kept have N's words if it writes them; the
+      // others' have not.
+      started = !whole;
       slow += end.slow;
       wideKept = end.kept;
     }
@@ -294,18 +298,18 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
       const RoundEnd end = narrowRound(args);
       slow += end.slow;
       for (size_t j = 0; j < end.widened; ++j) {
-        b.wideNext.Set(wideKept++, b.widened[j], n[b.widened[j].at]);
+        b.wideNext->Set(wideKept++, b.widened[j], n[b.widened[j].at]);
       }
       m = end.kept;
       std::swap(b.narrow, b.narrowNext);
     }
     wide = wideKept;
-    std::swap(b.wide, b.wideNext);
+    swap(b.wide, b.wideNext);
   }
   for (size_t j = 0; j < m; ++j) {
     slowWalks[slow++] = {U128{b.narrow.v[j]}, b.narrow.steps[j], b.narrow.at[j]};
   }
-  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide.Walk(j);
+  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide->Walk(j);
   // A handful a run: sorted in place by N's index.
   for (size_t i = 1; i < slow; ++i) {
     for (size_t j = i; j > 0 && slowWalks[j - 1].at > slowWalks[j].at; --j) {

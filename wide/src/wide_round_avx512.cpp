@@ -83,26 +83,34 @@ HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
   WideWalks& w = *r.walks;
   WideWalks& next = *r.next;
   const size_t m = r.m;
-  // Each lane's stride, in plain loads ahead of the round.
+  // Each lane's stride, and N's words where the walks have none yet, in
+  // plain loads ahead of the round.
   {
-    const uint64_t* const lo = w.lo.data();
-    uint64_t* const stride = w.stride.data();
+    const uint64_t* const lo = w.lo;
+    uint64_t* const stride = w.stride;
     const uint64_t* const table = packed.data();
     for (size_t j = 0; j < m; ++j) stride[j] = table[lo[j] & kMask];
+    if (!r.started) {
+      const U128* const n = r.n;
+      for (size_t j = 0; j < m; ++j) {
+        w.startLo[j] = Low64(n[w.at[j]]);
+        w.startHi[j] = High64(n[w.at[j]]);
+      }
+    }
   }
-  const uint64_t* const lo = w.lo.data();
-  const uint64_t* const hi = w.hi.data();
-  const uint64_t* const stepsIn = w.steps.data();
-  const uint64_t* const startLoIn = w.startLo.data();
-  const uint64_t* const startHiIn = w.startHi.data();
-  const uint64_t* const strideIn = w.stride.data();
-  const uint32_t* const atIn = w.at.data();
-  uint64_t* const nextLo = next.lo.data();
-  uint64_t* const nextHi = next.hi.data();
-  uint64_t* const nextSteps = next.steps.data();
-  uint64_t* const nextStartLo = next.startLo.data();
-  uint64_t* const nextStartHi = next.startHi.data();
-  uint32_t* const nextAt = next.at.data();
+  const uint64_t* const lo = w.lo;
+  const uint64_t* const hi = w.hi;
+  const uint64_t* const stepsIn = w.steps;
+  const uint64_t* const startLoIn = w.startLo;
+  const uint64_t* const startHiIn = w.startHi;
+  const uint64_t* const strideIn = w.stride;
+  const uint32_t* const atIn = w.at;
+  uint64_t* const nextLo = next.lo;
+  uint64_t* const nextHi = next.hi;
+  uint64_t* const nextSteps = next.steps;
+  uint64_t* const nextStartLo = next.startLo;
+  uint64_t* const nextStartHi = next.startHi;
+  uint32_t* const nextAt = next.at;
   BatchWalk* const slowWalks = r.slowWalks;
   const __m512i qvLo = _mm512_set1_epi64(static_cast<int64_t>(Low64(r.qv)));
   const __m512i qvHi = _mm512_set1_epi64(static_cast<int64_t>(High64(r.qv)));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -22,7 +23,7 @@ using detail::WideWalks;
 
 struct RoundOut {
   size_t kept, slow;
-  WideWalks next;
+  std::unique_ptr<WideWalks> next;
   std::vector<BatchWalk> slowWalks;
 };
 
@@ -32,10 +33,11 @@ struct RoundOut {
 // stride just within or past the limit.
 struct Walks {
   std::vector<U128> n;
-  WideWalks walks;
+  std::unique_ptr<WideWalks> walks;
   U128 qv;
   uint64_t limit;
   bool nearLimit;
+  bool started;  // N's words written beside the walks, else noise there
 };
 
 Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
@@ -47,7 +49,7 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
     return v;
   };
   const unsigned widths[] = {63, 64, 65, 66, 67, 80, 95, 96, 97, 99, 100, 101, 110, 128};
-  Walks w{std::vector<U128>(m), WideWalks(m), 0, 0, nearLimit};
+  Walks w{std::vector<U128>(m), std::make_unique<WideWalks>(), 0, 0, nearLimit, rng() % 2 == 0};
   w.qv =
       rng() % 3 == 0 ? U128{1} << 100 : random(70 + static_cast<unsigned>(rng() % 30)) >> kK << kK;
   w.limit = nearLimit ? 200 + rng() % 1000 : UINT64_MAX / 2;
@@ -93,26 +95,27 @@ Walks MakeWalks(std::mt19937_64& rng, size_t m, bool nearLimit) {
     w.n[i] = n == 0 ? 1 : n;
     uint64_t steps = rng() % 150;
     if (nearLimit && rng() % 2 == 0) steps = w.limit - kK - (s.end & 31) + d;
-    w.walks.lo[i] = Low64(v);
-    w.walks.hi[i] = High64(v);
-    w.walks.steps[i] = steps;
-    w.walks.at[i] = static_cast<uint32_t>(i);
-    w.walks.startLo[i] = Low64(w.n[i]);
-    w.walks.startHi[i] = High64(w.n[i]);
+    w.walks->lo[i] = Low64(v);
+    w.walks->hi[i] = High64(v);
+    w.walks->steps[i] = steps;
+    w.walks->at[i] = static_cast<uint32_t>(i);
+    w.walks->startLo[i] = w.started ? Low64(w.n[i]) : rng();
+    w.walks->startHi[i] = w.started ? High64(w.n[i]) : rng();
   }
   return w;
 }
 
 // A row's round on w, a walk that the portable row keeps (poison) written
 // past the end: a round that reads a lane too many keeps it too.
-RoundOut RunRound(const detail::WideRoundRow& row, Walks w, size_t poison) {
+RoundOut RunRound(const detail::WideRoundRow& row, const Walks& w, size_t poison) {
   const size_t m = w.n.size();
+  auto walks = std::make_unique<WideWalks>(*w.walks);
   for (size_t j = m; j < m + 8 && poison < m; ++j) {
-    w.walks.Set(j, w.walks.Walk(poison), w.n[poison]);
+    walks->Set(j, walks->Walk(poison), w.n[poison]);
   }
-  RoundOut out{0, 0, WideWalks(m), std::vector<BatchWalk>(m + 8)};
+  RoundOut out{0, 0, std::make_unique<WideWalks>(), std::vector<BatchWalk>(m + 8)};
   const detail::RoundEnd end =
-      row.round({&w.walks, m, &out.next, out.slowWalks.data(), w.n.data(),
+      row.round({walks.get(), m, w.started, out.next.get(), out.slowWalks.data(), w.n.data(),
                  detail::GetWalkStrides().data(), w.qv, w.limit, w.nearLimit});
   out.kept = end.kept;
   out.slow = end.slow;
@@ -124,10 +127,10 @@ TEST(WideRounds, EachRowMakesThePortableRowsChoices) {
   std::mt19937_64 rng(0x3a1e);
   size_t taken = 0, slow = 0, done = 0;  // each choice is met
   for (unsigned trial = 0; trial < 60; ++trial) {
-    const size_t sizes[] = {1, 7, 8, 9, 63, 1000, 4097};
+    const size_t sizes[] = {1, 7, 8, 9, 63, 1000, 4096};
     const Walks w = MakeWalks(rng, sizes[trial % std::size(sizes)], trial % 2 == 0);
     const RoundOut want = RunRound(rows[0], w, SIZE_MAX);
-    const size_t poison = want.kept != 0 ? want.next.at[0] : SIZE_MAX;
+    const size_t poison = want.kept != 0 ? want.next->at[0] : SIZE_MAX;
     taken += want.kept;
     slow += want.slow;
     done += w.n.size() - want.kept - want.slow;
@@ -142,13 +145,11 @@ TEST(WideRounds, EachRowMakesThePortableRowsChoices) {
       ASSERT_EQ(got.kept, want.kept);
       ASSERT_EQ(got.slow, want.slow);
       for (size_t j = 0; j < want.kept; ++j) {
-        EXPECT_EQ(got.next.Walk(j).v, want.next.Walk(j).v) << j;
-        EXPECT_EQ(got.next.steps[j], want.next.steps[j]) << j;
-        EXPECT_EQ(got.next.at[j], want.next.at[j]) << j;
-        EXPECT_EQ(got.next.startLo[j], Low64(w.n[want.next.at[j]])) << j;
-        EXPECT_EQ(got.next.startHi[j], High64(w.n[want.next.at[j]])) << j;
-        EXPECT_EQ(want.next.startLo[j], Low64(w.n[want.next.at[j]])) << j;
-        EXPECT_EQ(want.next.startHi[j], High64(w.n[want.next.at[j]])) << j;
+        EXPECT_EQ(got.next->Walk(j).v, want.next->Walk(j).v) << j;
+        EXPECT_EQ(got.next->steps[j], want.next->steps[j]) << j;
+        EXPECT_EQ(got.next->at[j], want.next->at[j]) << j;
+        EXPECT_EQ(got.next->startLo[j], Low64(w.n[want.next->at[j]])) << j;
+        EXPECT_EQ(got.next->startHi[j], High64(w.n[want.next->at[j]])) << j;
       }
       for (size_t j = 0; j < want.slow; ++j) {
         EXPECT_EQ(got.slowWalks[j].v, want.slowWalks[j].v) << j;
