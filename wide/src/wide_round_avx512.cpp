@@ -98,19 +98,6 @@ HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
       }
     }
   }
-  const uint64_t* const lo = w.lo;
-  const uint64_t* const hi = w.hi;
-  const uint64_t* const stepsIn = w.steps;
-  const uint64_t* const startLoIn = w.startLo;
-  const uint64_t* const startHiIn = w.startHi;
-  const uint64_t* const strideIn = w.stride;
-  const uint32_t* const atIn = w.at;
-  uint64_t* const nextLo = next.lo;
-  uint64_t* const nextHi = next.hi;
-  uint64_t* const nextSteps = next.steps;
-  uint64_t* const nextStartLo = next.startLo;
-  uint64_t* const nextStartHi = next.startHi;
-  uint32_t* const nextAt = next.at;
   BatchWalk* const slowWalks = r.slowWalks;
   const __m512i qvLo = _mm512_set1_epi64(static_cast<int64_t>(Low64(r.qv)));
   const __m512i qvHi = _mm512_set1_epi64(static_cast<int64_t>(High64(r.qv)));
@@ -128,13 +115,13 @@ HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
   size_t kept = 0, slow = 0;
   for (size_t j = 0; j < m; j += 8) {
     const __mmask8 live = m - j >= 8 ? 0xff : static_cast<__mmask8>((1u << (m - j)) - 1);
-    const __m512i vlo = _mm512_maskz_loadu_epi64(live, lo + j);
-    const __m512i vhi = _mm512_maskz_loadu_epi64(live, hi + j);
-    const __m512i steps0 = _mm512_maskz_loadu_epi64(live, stepsIn + j);
-    const __m512i startLo = _mm512_maskz_loadu_epi64(live, startLoIn + j);
-    const __m512i startHi = _mm512_maskz_loadu_epi64(live, startHiIn + j);
-    const __m512i stride = _mm512_maskz_loadu_epi64(live, strideIn + j);
-    const __m256i at = _mm256_maskz_loadu_epi32(live, atIn + j);
+    const __m512i vlo = _mm512_maskz_loadu_epi64(live, w.lo + j);
+    const __m512i vhi = _mm512_maskz_loadu_epi64(live, w.hi + j);
+    const __m512i steps0 = _mm512_maskz_loadu_epi64(live, w.steps + j);
+    const __m512i startLo = _mm512_maskz_loadu_epi64(live, w.startLo + j);
+    const __m512i startHi = _mm512_maskz_loadu_epi64(live, w.startHi + j);
+    const __m512i stride = _mm512_maskz_loadu_epi64(live, w.stride + j);
+    const __m256i at = _mm256_maskz_loadu_epi32(live, w.at + j);
     const __m512i end = _mm512_and_si512(stride, endMask);
     const __m512i c = _mm512_and_si512(stride, low5);
     const __m512i rest = _mm512_and_si512(_mm512_maskz_srli_epi64(kAll, stride, kRestShift), low23);
@@ -162,17 +149,17 @@ HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
     const __m512i xlo = _mm512_add_epi64(plo, _mm512_maskz_srli_epi64(kAll, end, 5));
     const __m512i xhi = _mm512_mask_add_epi64(phi, _mm512_cmplt_epu64_mask(xlo, plo), phi, one);
     // Whole vectors stored at the end of what is kept: the arrays have room.
-    _mm512_storeu_si512(nextLo + kept, _mm512_maskz_compress_epi64(keep, xlo));
-    _mm512_storeu_si512(nextHi + kept, _mm512_maskz_compress_epi64(keep, xhi));
-    _mm512_storeu_si512(nextSteps + kept, _mm512_maskz_compress_epi64(keep, steps));
-    _mm512_storeu_si512(nextStartLo + kept, _mm512_maskz_compress_epi64(keep, startLo));
-    _mm512_storeu_si512(nextStartHi + kept, _mm512_maskz_compress_epi64(keep, startHi));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(nextAt + kept),
+    _mm512_storeu_si512(next.lo + kept, _mm512_maskz_compress_epi64(keep, xlo));
+    _mm512_storeu_si512(next.hi + kept, _mm512_maskz_compress_epi64(keep, xhi));
+    _mm512_storeu_si512(next.steps + kept, _mm512_maskz_compress_epi64(keep, steps));
+    _mm512_storeu_si512(next.startLo + kept, _mm512_maskz_compress_epi64(keep, startLo));
+    _mm512_storeu_si512(next.startHi + kept, _mm512_maskz_compress_epi64(keep, startHi));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next.at + kept),
                         _mm256_maskz_compress_epi32(keep, at));
     kept += static_cast<size_t>(__builtin_popcount(keep));
     for (unsigned bits = slowMask; bits != 0; bits &= bits - 1) {
       const size_t i = j + static_cast<unsigned>(__builtin_ctz(bits));
-      slowWalks[slow++] = {U128{hi[i]} << 64 | lo[i], stepsIn[i], atIn[i]};
+      slowWalks[slow++] = w.Walk(i);
     }
   }
   return {kept, slow, 0};
