@@ -18,36 +18,6 @@ namespace {
 
 using namespace fieldtest;
 
-// Runs check with each pair of a narrow and a wide round this processor
-// runs forced, the portable ones among them; a vector round it lacks is
-// said, not run.
-void ForEachRound(const std::function<void()>& check) {
-  struct Unforce {
-    ~Unforce() {
-      detail::ForceNarrowRound(nullptr);
-      detail::ForceWideRound(nullptr);
-    }
-  } unforce;
-  for (const detail::NarrowRoundRow& narrow : detail::NarrowRounds()) {
-    if (!detail::NarrowRoundRuns(narrow)) {
-      std::cout << "narrow round " << narrow.name << " not run: this processor lacks "
-                << narrow.needs << "\n";
-      continue;
-    }
-    for (const detail::WideRoundRow& wide : detail::WideRounds()) {
-      if (!detail::WideRoundRuns(wide)) {
-        std::cout << "wide round " << wide.name << " not run: this processor lacks " << wide.needs
-                  << "\n";
-        continue;
-      }
-      SCOPED_TRACE(testing::Message() << "narrow " << narrow.name << " wide " << wide.name);
-      detail::ForceNarrowRound(&narrow);
-      detail::ForceWideRound(&wide);
-      check();
-    }
-  }
-}
-
 TEST(Verify, MatchesEveryNWithEachShortcutOnOrOff) {
   ForEachRound([] {
     ForEachRangeAndShortcut([](const Range& r, const Expected& e, const FieldOptions& options,

@@ -163,5 +163,51 @@ TEST(WideRounds, EachRowMakesThePortableRowsChoices) {
   EXPECT_GT(done, 1000u);
 }
 
+// Whole checks where the wide rounds carry the batches, with each pair of
+// rows forced: around 2^64 (walks that start narrow pass it), near 2^66
+// and 2^90, near 2^99 (values past 2^100, beyond the vector round's
+// products), and near 2^66 at a step limit low enough for every round to
+// check it. Every pair names what the portable pair names.
+TEST(WideRounds, ChecksPast64BitsNameWhatThePortableRowsName) {
+  struct Case {
+    U128 lo;
+    unsigned bits;
+    uint64_t limit;
+  };
+  const Case cases[] = {
+      {(U128{1} << 64) - (U128{1} << 19), 20, kDefaultStepLimit},
+      {(U128{1} << 66) + 4321, 20, kDefaultStepLimit},
+      {(U128{1} << 90) + 77777, 20, kDefaultStepLimit},
+      {(U128{1} << 99) + 12345, 20, kDefaultStepLimit},
+      {(U128{1} << 66) + 999, 20, 120},
+  };
+  for (const Case& c : cases) {
+    const U128 hi = c.lo + (U128{1} << c.bits) - 1;
+    FieldOptions options;
+    options.threads = 2;
+    options.stepLimit = c.limit;
+    std::vector<VerifyResult> results;
+    ForEachRound([&] {
+      results.push_back(detail::VerifyWith(c.lo, hi, options, FieldShortcuts{16, true, true, 6}));
+    });
+    ASSERT_FALSE(results.empty());
+    const VerifyResult& want = results.front();
+    EXPECT_EQ(want.candidateCount == 0, c.limit == kDefaultStepLimit);
+    for (const VerifyResult& got : results) {
+      SCOPED_TRACE(testing::Message() << detail::ToBig(c.lo) << " limit " << c.limit);
+      EXPECT_EQ(got.highest, want.highest);
+      EXPECT_EQ(got.highestAt, want.highestAt);
+      EXPECT_EQ(got.followed, want.followed);
+      EXPECT_EQ(got.candidateCount, want.candidateCount);
+      EXPECT_EQ(got.candidates, want.candidates);
+    }
+  }
+  // The walks near 2^99 pass 2^100.
+  EXPECT_GT(detail::VerifyWith((U128{1} << 99) + 12345, (U128{1} << 99) + 12345 + 4095,
+                               FieldOptions{}, FieldShortcuts{16, true, true, 6})
+                .highest,
+            BigInt(1) << 100);
+}
+
 }  // namespace
 }  // namespace hailstone::wide
