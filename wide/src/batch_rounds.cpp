@@ -14,7 +14,10 @@ template <bool kNearLimit>
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   // The arrays in place: one pointer each for the walks and the next.
-  const WideWalks& w = *r.walks;
+  // A walk left to the careful walk is written as its index at first (in
+  // the walks' room for strides, which this row has no use for), as the
+  // loop is short of registers for a whole record.
+  WideWalks& w = *r.walks;
   WideWalks& next = *r.next;
   const U128* const n = r.n;
   BatchWalk* const slowWalks = r.slowWalks;
@@ -39,7 +42,7 @@ template <bool kNearLimit>
     const bool up = (U128{lhi} << 64 | llo) >= start;
     const uint64_t rlo = llo + s.minRest;
     const bool fell = (U128{lhi + (rlo < llo)} << 64 | rlo) < start;
-    slowWalks[slow] = {U128{vhi} << 64 | vlo, w.steps[j], at};
+    w.stride[slow] = j;
     slow += (!plain | !(up | fell)) ? 1 : 0;
     const U128 afterLo = U128{alo} * kPow3[c];
     const uint64_t xlo = Low64(afterLo) + (s.end >> 5);
@@ -50,6 +53,7 @@ template <bool kNearLimit>
     next.at[kept] = at;
     kept += (plain & up) ? 1 : 0;
   }
+  for (size_t i = 0; i < slow; ++i) slowWalks[i] = w.Walk(w.stride[i]);
   return {kept, slow, 0};
 }
 

@@ -121,7 +121,7 @@ class WideWalksBox {
 // quiet and v below 2^100) and, with nearLimit, its steps after the stride
 // within limit. The walks kept go to next, N's words with them.
 struct WideRoundArgs {
-  WideWalks* walks;  // a round may write their strides and N's words
+  WideWalks* walks;  // a round may write their strides (its scratch) and N's words
   size_t m;
   bool started;  // whether the walks' N's words are written (see FlushBatch)
   WideWalks* next;
