@@ -57,43 +57,41 @@ template <bool kNearLimit>
   return {kept, slow, 0};
 }
 
-[[gnu::noinline]] RoundEnd WholeNarrowRound(const WideWalks& walks, size_t m, WideWalks& next,
+[[gnu::noinline]] RoundEnd WholeNarrowRound(WideWalks& walks, size_t m, WideWalks& next,
                                             BatchWalk* slowWalks, const U128* n,
                                             const WalkStride* strides, const U128 quiet,
                                             uint64_t limit, uint64_t& highsOut) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
-  const uint64_t* const lo = walks.lo;
-  const uint64_t* const stepsIn = walks.steps;
-  const uint32_t* const atIn = walks.at;
-  uint64_t* const nextLo = next.lo;
-  uint64_t* const nextHi = next.hi;
-  uint64_t* const nextSteps = next.steps;
-  uint32_t* const nextAt = next.at;
   size_t kept = 0, slow = 0;
   uint64_t highs = 0;  // a local: the walks' stores could change highsOut
+  // A walk left is noted by its index first, as in WideRound.
   for (size_t j = 0; j < m; ++j) {
-    const uint64_t v = lo[j];
-    const uint32_t at = atIn[j];
+    const uint64_t v = walks.lo[j];
+    const uint32_t at = walks.at[j];
     const WalkStride s = strides[v & kMask];
     const unsigned c = s.end & 31;
     const uint64_t a = v >> kK;
-    const uint64_t steps = stepsIn[j] + kK + c;
+    const uint64_t steps = walks.steps[j] + kK + c;
     const bool plain = (a < q) & (steps <= limit);
     const U128 low = U128{a} * s.minSlope;
     const uint64_t start = Low64(n[at]);
     const bool up = low >= start;
     const bool fell = low + s.minRest < start;
-    slowWalks[slow] = {U128{v}, stepsIn[j], at};
+    walks.stride[slow] = j;
     slow += (!plain | !(up | fell)) ? 1 : 0;
     const U128 after = U128{a} * kPow3[c] + (s.end >> 5);
     highs |= High64(after);
-    nextLo[kept] = Low64(after);
-    nextHi[kept] = High64(after);
-    nextSteps[kept] = steps;
-    nextAt[kept] = at;
+    next.lo[kept] = Low64(after);
+    next.hi[kept] = High64(after);
+    next.steps[kept] = steps;
+    next.at[kept] = at;
     kept += (plain & up) ? 1 : 0;
+  }
+  for (size_t i = 0; i < slow; ++i) {
+    const size_t j = walks.stride[i];
+    slowWalks[i] = {U128{walks.lo[j]}, walks.steps[j], walks.at[j]};
   }
   highsOut = highs;
   return {kept, slow, 0};

@@ -227,7 +227,8 @@ template <bool kNearLimit>
 RoundEnd WideRound(const WideRoundArgs& r);
 // Without a narrow round: a round of wide walks whose N and values all fit
 // 64 bits, in 64-bit words; highs takes the high words of the values kept.
-RoundEnd WholeNarrowRound(const WideWalks& walks, size_t m, WideWalks& next, BatchWalk* slowWalks,
+// The walks' room for strides is its scratch.
+RoundEnd WholeNarrowRound(WideWalks& walks, size_t m, WideWalks& next, BatchWalk* slowWalks,
                           const U128* n, const WalkStride* strides, const U128 quiet,
                           uint64_t limit, uint64_t& highs);
 // Takes, for every walk of the batch at once and round by round, the
