@@ -157,6 +157,35 @@ BENCHMARK(BM_CheckNarrowRound)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The check near 2^66 (every walk wide) on one thread with each wide round
+// forced, the portable one first: the vector round's gain in one run.
+// args: the round's row.
+void BM_CheckWideRound(benchmark::State& state) {
+  const auto rows = detail::WideRounds();
+  const auto row = static_cast<size_t>(state.range(0));
+  if (row >= rows.size() || !detail::WideRoundRuns(rows[row])) {
+    state.SkipWithError("no such round on this processor");
+    return;
+  }
+  const U128 lo = U128{1} << 66;
+  const U128 hi = lo + (U128{1} << 32) - 1;
+  const FieldShortcuts shortcuts{28, true, true, 6};
+  detail::GetConvergenceSieve(shortcuts.sieveBits, AllThreads());
+  detail::GetSieveLift(shortcuts.sieveBits, shortcuts.liftBits, AllThreads());
+  detail::ForceWideRound(&rows[row]);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::VerifyWith(lo, hi, Threads(1), shortcuts));
+  }
+  detail::ForceWideRound(nullptr);
+  state.SetLabel(rows[row].name);
+  SetRate(state, static_cast<double>(int64_t{1} << 32));
+}
+BENCHMARK(BM_CheckWideRound)
+    ->ArgName("row")
+    ->DenseRange(0, static_cast<int>(detail::WideRounds().size()) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // One one-thread check on each core at once, each on a window of its own
 // (the tables shared, as in one process): what this machine gives all its
 // cores together for this work, with nothing shared to wait on. A check on

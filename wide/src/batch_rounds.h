@@ -2,9 +2,12 @@
 // them at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -16,8 +19,9 @@ namespace hailstone::wide::detail {
 // The survivors of one run, jumped, waiting to be walked together: one
 // walk at a time waits on each stride's table load and guesses wrong where
 // it ends, while a round of independent strides overlaps them. Room for a
-// whole run, so that adding one is a store, not a branch; a walk is one
-// record, so that a round keeps its few arrays in registers.
+// whole run, so that adding one is a store, not a branch. The rounds keep
+// their walks an array a field (NarrowWalks, WideWalks); a walk they leave
+// to the careful walk is one record.
 struct BatchWalk {
   U128 v;
   uint64_t steps;
@@ -107,18 +111,90 @@ struct NarrowWalks {
   std::vector<uint32_t> at;
 };
 
+// The wide walks, as the narrow ones an array a field: a value in its two
+// words, room for N's words beside them (a vector round reads them with
+// the walk) and for a round's strides.
+struct WideWalks {
+  // A batch holds at most 2^12 walks (a batch takes no run that would pass
+  // its room, which StrideBatch keeps within this); arrays in place keep a
+  // round's pointers to one.
+  static constexpr size_t kRoom = (size_t{1} << kRunBits) + 8;
+  BatchWalk Walk(size_t j) const { return {U128{hi[j]} << 64 | lo[j], steps[j], at[j]}; }
+  void Set(size_t j, const BatchWalk& w, const U128& start) {
+    lo[j] = Low64(w.v);
+    hi[j] = High64(w.v);
+    steps[j] = w.steps;
+    at[j] = w.at;
+    startLo[j] = Low64(start);
+    startHi[j] = High64(start);
+  }
+  uint64_t lo[kRoom], hi[kRoom], steps[kRoom], startLo[kRoom], startHi[kRoom], stride[kRoom];
+  uint32_t at[kRoom];
+};
+
+// A WideWalks of its own on the heap, copied whole.
+class WideWalksBox {
+ public:
+  WideWalksBox() : walks_(std::make_unique<WideWalks>()) {}
+  WideWalksBox(const WideWalksBox& other) : walks_(std::make_unique<WideWalks>(*other.walks_)) {}
+  WideWalksBox& operator=(const WideWalksBox& other) {
+    *walks_ = *other.walks_;
+    return *this;
+  }
+  WideWalks& operator*() const { return *walks_; }
+  WideWalks* operator->() const { return walks_.get(); }
+  WideWalks* get() const { return walks_.get(); }
+  friend void swap(WideWalksBox& a, WideWalksBox& b) noexcept { a.walks_.swap(b.walks_); }
+
+ private:
+  std::unique_ptr<WideWalks> walks_;
+};
+
+// A wide round's walks and bounds. A walk is plain where v < qv (a below
+// quiet and v below 2^100) and, with nearLimit, its steps after the stride
+// within limit. The walks kept go to next, N's words with them.
+struct WideRoundArgs {
+  WideWalks* walks;  // a round may write their strides (its scratch) and N's words
+  size_t m;
+  bool started;  // whether the walks' N's words are written (see FlushBatch)
+  WideWalks* next;
+  BatchWalk* slowWalks;
+  const U128* n;
+  const WalkStride* strides;
+  U128 qv;
+  uint64_t limit;
+  bool nearLimit;
+};
+
+using WideRoundFn = RoundEnd (*)(const WideRoundArgs&);
+
+// One row per wide round this build has, the portable one first, as the
+// narrow rounds' table; every row makes the same choice for every walk.
+struct WideRoundRow {
+  const char* name;
+  const char* needs;
+  bool (*runs)();  // nullptr: runs everywhere
+  WideRoundFn round;
+};
+std::span<const WideRoundRow> WideRounds();
+bool WideRoundRuns(const WideRoundRow& row);
+const WideRoundRow& ChosenWideRound();
+void ForceWideRound(const WideRoundRow* row);
+
 struct StrideBatch {
   explicit StrideBatch(size_t room = 0) : StrideBatch(room, ChosenNarrowRound()) {}
   StrideBatch(size_t room, const NarrowRoundRow& row)
       : narrowRound(row.round),
         narrowAddRun(row.addRun),
         keptOf(row.keptOf),
+        wideRound(ChosenWideRound().round),
         n(room),
         narrow(room),
         narrowNext(room),
-        wide(room),
-        wideNext(room),
-        slow(room) {}
+        widened(room),
+        slow(room) {
+    if (room + 8 > WideWalks::kRoom) throw std::logic_error("a batch larger than its wide walks");
+  }
   // Adds walks, kept only where keep is 1: the caller's loop then has no
   // branch on it. A walk whose N and value fit 64 bits goes to the narrow
   // walks; the others (a few a batch near 2^40), to the wide ones, so that
@@ -130,7 +206,10 @@ struct StrideBatch {
     uint64_t* v;
     uint64_t* steps;
     uint32_t* at;
-    BatchWalk* wide;
+    uint64_t* wideLo;
+    uint64_t* wideHi;
+    uint64_t* wideSteps;
+    uint32_t* wideAt;
     size_t count, narrowCount, wideCount;
     size_t narrowOn;  // 1 where there is a narrow round
     uint64_t* nLow;   // the narrow walks' start
@@ -142,7 +221,7 @@ struct StrideBatch {
       steps[narrowCount] = walked;
       at[narrowCount] = static_cast<uint32_t>(count);
       nLow[narrowCount] = Low64(start);
-      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      StoreWide(value, walked);
       narrowCount += keep & isNarrow;
       wideCount += keep & (isNarrow ^ 1);
       count += keep;
@@ -163,14 +242,21 @@ struct StrideBatch {
     // As Add, for N past 2^64: its walk is a wide one.
     void AddWide(const U128& start, const U128& value, uint64_t walked, size_t keep) {
       n[count] = start;
-      wide[wideCount] = {value, walked, static_cast<uint32_t>(count)};
+      StoreWide(value, walked);
       wideCount += keep;
       count += keep;
+    }
+    void StoreWide(const U128& value, uint64_t walked) {
+      wideLo[wideCount] = Low64(value);
+      wideHi[wideCount] = High64(value);
+      wideSteps[wideCount] = walked;
+      wideAt[wideCount] = static_cast<uint32_t>(count);
     }
   };
   Adder StartAdding() {
     return {n.data(),           narrow.v.data(), narrow.steps.data(),
-            narrow.at.data(),   wide.data(),     count,
+            narrow.at.data(),   wide->lo,        wide->hi,
+            wide->steps,        wide->at,        count,
             narrowCount,        wideCount,       narrowRound != nullptr ? size_t{1} : size_t{0},
             narrow.start.data()};
   }
@@ -179,25 +265,26 @@ struct StrideBatch {
     narrowCount = a.narrowCount;
     wideCount = a.wideCount;
   }
-  NarrowRoundFn narrowRound;  // the chosen row's, for the whole check
+  NarrowRoundFn narrowRound;  // the chosen rows', for the whole check
   NarrowAddFn narrowAddRun;
   RunKeptFn keptOf;
+  WideRoundFn wideRound;
   size_t count = 0, narrowCount = 0, wideCount = 0;
   std::vector<U128> n;
   NarrowWalks narrow, narrowNext;
-  std::vector<BatchWalk> wide, wideNext;  // the others
-  std::vector<BatchWalk> slow;            // walks left to the careful walk
+  WideWalksBox wide, wideNext;     // the others
+  std::vector<BatchWalk> widened;  // narrow walks a round took past 2^64
+  std::vector<BatchWalk> slow;     // walks left to the careful walk
 };
 
-// One round of the batch (see FlushBatch), each in a function of its own:
-// the loops are short of registers, and each spill is a load and a store a
-// walk.
+// The portable wide round (see FlushBatch), in a function of its own: the
+// loop is short of registers, and each spill is a load and a store a walk.
 template <bool kNearLimit>
-RoundEnd WideRound(const BatchWalk* walks, size_t m, BatchWalk* next, BatchWalk* slowWalks,
-                   const U128* n, const WalkStride* strides, const U128 quiet, uint64_t limit);
+RoundEnd WideRound(const WideRoundArgs& r);
 // Without a narrow round: a round of wide walks whose N and values all fit
 // 64 bits, in 64-bit words; highs takes the high words of the values kept.
-RoundEnd WholeNarrowRound(const BatchWalk* walks, size_t m, BatchWalk* next, BatchWalk* slowWalks,
+// The walks' room for strides is its scratch.
+RoundEnd WholeNarrowRound(WideWalks& walks, size_t m, WideWalks& next, BatchWalk* slowWalks,
                           const U128* n, const WalkStride* strides, const U128 quiet,
                           uint64_t limit, uint64_t& highs);
 // Takes, for every walk of the batch at once and round by round, the
@@ -222,7 +309,7 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   // takes its rounds in 64-bit words until one passes 2^64. The batch's N
   // ascend with their index, so the last is the largest.
   uint64_t highs = b.narrowRound != nullptr ? 1 : High64(n[b.count - 1]);
-  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= High64(b.wide[j].v);
+  for (size_t j = 0; j < wide && highs == 0; ++j) highs |= b.wide->hi[j];
   b.count = b.narrowCount = b.wideCount = 0;
   constexpr unsigned kRounds = 12;
   BatchWalk* slowWalks = b.slow.data();
@@ -232,17 +319,22 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
   const bool nearLimit = 2 * kMaxConvergenceBits + kRounds * 2 * kWalkStrideBits > limit;
   // A narrow walk whose value passes 2^64 goes on with the wide ones.
   const NarrowRoundFn narrowRound = b.narrowRound;
+  const WideRoundFn wideRound = b.wideRound;
   const uint64_t q = High64(quiet) != 0 ? UINT64_MAX : Low64(quiet);
+  // v < qv says both a < quiet and v < 2^100 (qv is at most 2^100).
+  const U128 qv = std::min(quiet, U128{1} << (100 - kWalkStrideBits)) << kWalkStrideBits;
+  bool started = false;  // see WideRoundArgs; walks widened get N's words
   for (unsigned round = 0; round < kRounds && m + wide != 0; ++round) {
     size_t wideKept = 0;
     if (wide != 0) {
-      const RoundEnd end =
-          highs == 0 ? WholeNarrowRound(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow, n,
-                                        strides, quiet, limit, highs)
-          : nearLimit ? WideRound<true>(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow, n,
-                                        strides, quiet, limit)
-                      : WideRound<false>(b.wide.data(), wide, b.wideNext.data(), slowWalks + slow,
-                                         n, strides, quiet, limit);
+      const bool whole = highs == 0;
+      const RoundEnd end = whole ? WholeNarrowRound(*b.wide, wide, *b.wideNext, slowWalks + slow, n,
+                                                    strides, quiet, limit, highs)
+                                 : wideRound({b.wide.get(), wide, started, b.wideNext.get(),
+                                              slowWalks + slow, n, strides, qv, limit, nearLimit});
+      // A wide row's walks kept have N's words if it writes them; the
+      // others' have not.
+      started = !whole;
       slow += end.slow;
       wideKept = end.kept;
     }
@@ -256,24 +348,26 @@ void FlushBatch(StrideBatch& b, const U128& quiet, uint64_t limit, const WalkStr
                                  b.narrowNext.steps.data(),
                                  b.narrowNext.at.data(),
                                  b.narrowNext.start.data(),
-                                 b.wideNext.data() + wideKept,
+                                 b.widened.data(),
                                  slowWalks + slow,
                                  strides,
                                  q,
                                  limit};
       const RoundEnd end = narrowRound(args);
       slow += end.slow;
-      wideKept += end.widened;
+      for (size_t j = 0; j < end.widened; ++j) {
+        b.wideNext->Set(wideKept++, b.widened[j], n[b.widened[j].at]);
+      }
       m = end.kept;
       std::swap(b.narrow, b.narrowNext);
     }
     wide = wideKept;
-    std::swap(b.wide, b.wideNext);
+    swap(b.wide, b.wideNext);
   }
   for (size_t j = 0; j < m; ++j) {
     slowWalks[slow++] = {U128{b.narrow.v[j]}, b.narrow.steps[j], b.narrow.at[j]};
   }
-  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide[j];
+  for (size_t j = 0; j < wide; ++j) slowWalks[slow++] = b.wide->Walk(j);
   // A handful a run: sorted in place by N's index.
   for (size_t i = 1; i < slow; ++i) {
     for (size_t j = i; j > 0 && slowWalks[j - 1].at > slowWalks[j].at; --j) {

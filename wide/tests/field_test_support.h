@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "batch_rounds.h"
 #include "field.h"
 #include "hailstone/field.h"
 
@@ -217,6 +220,36 @@ void ForEachRangeAndShortcut(Check&& check) {
                      << " jump " << s.jump << " mod9 " << s.mod9 << " lift " << s.liftBits);
         check(r, e, options, s);
       }
+    }
+  }
+}
+
+// Runs check with each pair of a narrow and a wide round this processor
+// runs forced, the portable ones among them; a vector round it lacks is
+// said, not run.
+inline void ForEachRound(const std::function<void()>& check) {
+  struct Unforce {
+    ~Unforce() {
+      detail::ForceNarrowRound(nullptr);
+      detail::ForceWideRound(nullptr);
+    }
+  } unforce;
+  for (const detail::NarrowRoundRow& narrow : detail::NarrowRounds()) {
+    if (!detail::NarrowRoundRuns(narrow)) {
+      std::cout << "narrow round " << narrow.name << " not run: this processor lacks "
+                << narrow.needs << "\n";
+      continue;
+    }
+    for (const detail::WideRoundRow& wide : detail::WideRounds()) {
+      if (!detail::WideRoundRuns(wide)) {
+        std::cout << "wide round " << wide.name << " not run: this processor lacks " << wide.needs
+                  << "\n";
+        continue;
+      }
+      SCOPED_TRACE(testing::Message() << "narrow " << narrow.name << " wide " << wide.name);
+      detail::ForceNarrowRound(&narrow);
+      detail::ForceWideRound(&wide);
+      check();
     }
   }
 }

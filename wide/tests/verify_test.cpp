@@ -18,26 +18,8 @@ namespace {
 
 using namespace fieldtest;
 
-// Runs check with each narrow round this processor runs forced, the
-// portable one among them; a vector round it lacks is said, not run.
-void ForEachNarrowRound(const std::function<void()>& check) {
-  struct Unforce {
-    ~Unforce() { detail::ForceNarrowRound(nullptr); }
-  } unforce;
-  for (const detail::NarrowRoundRow& row : detail::NarrowRounds()) {
-    if (!detail::NarrowRoundRuns(row)) {
-      std::cout << "narrow round " << row.name << " not run: this processor lacks " << row.needs
-                << "\n";
-      continue;
-    }
-    SCOPED_TRACE(row.name);
-    detail::ForceNarrowRound(&row);
-    check();
-  }
-}
-
 TEST(Verify, MatchesEveryNWithEachShortcutOnOrOff) {
-  ForEachNarrowRound([] {
+  ForEachRound([] {
     ForEachRangeAndShortcut([](const Range& r, const Expected& e, const FieldOptions& options,
                                const FieldShortcuts& s) {
       const VerifyResult v = detail::VerifyWith(r.lo, r.hi, options, s);
@@ -140,14 +122,16 @@ TEST(Verify, CheckPast64BitsMatchesEveryN) {
         highestAt = n;
       }
     }
-    for (const FieldShortcuts& s : kVariants) {
-      SCOPED_TRACE(testing::Message() << lo << " sieve " << s.sieveBits << " jump " << s.jump);
-      const VerifyResult v =
-          detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), FieldOptions{}, s);
-      EXPECT_EQ(v.highest, highest);
-      EXPECT_EQ(v.highestAt, highestAt);
-      EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9, s.liftBits));
-    }
+    ForEachRound([&] {
+      for (const FieldShortcuts& s : kVariants) {
+        SCOPED_TRACE(testing::Message() << lo << " sieve " << s.sieveBits << " jump " << s.jump);
+        const VerifyResult v =
+            detail::VerifyWith(detail::FromBig(lo), detail::FromBig(hi), FieldOptions{}, s);
+        EXPECT_EQ(v.highest, highest);
+        EXPECT_EQ(v.highestAt, highestAt);
+        EXPECT_EQ(v.followed, FollowedCount(lo, hi, s.sieveBits, s.mod9, s.liftBits));
+      }
+    });
     EXPECT_EQ(Verify(lo, hi).highest, highest);
   }
 }
@@ -208,12 +192,14 @@ TEST(Verify, StepLimitNamesEveryNThatDidNotFall) {
     const U128 lo = (U128{1} << at) + 12345, hi = lo + (U128{1} << size);
     const VerifyResult every = detail::VerifyWith(lo, hi, far, FieldShortcuts{0, false, false});
     ASSERT_GT(every.candidateCount, BigInt(far.candidatesKept));
-    for (const FieldShortcuts& s :
-         {FieldShortcuts{16, true, true}, FieldShortcuts{16, true, true, 6}}) {
-      const VerifyResult v = detail::VerifyWith(lo, hi, far, s);
-      EXPECT_EQ(v.candidates, every.candidates) << "2^" << at << " lift " << s.liftBits;
-      EXPECT_EQ(v.candidateCount, every.candidateCount) << "2^" << at << " lift " << s.liftBits;
-    }
+    ForEachRound([&] {
+      for (const FieldShortcuts& s :
+           {FieldShortcuts{16, true, true}, FieldShortcuts{16, true, true, 6}}) {
+        const VerifyResult v = detail::VerifyWith(lo, hi, far, s);
+        EXPECT_EQ(v.candidates, every.candidates) << "2^" << at << " lift " << s.liftBits;
+        EXPECT_EQ(v.candidateCount, every.candidateCount) << "2^" << at << " lift " << s.liftBits;
+      }
+    });
   }
 }
 
@@ -305,7 +291,7 @@ TEST(Verify, BatchedRunsFollowEverySurvivor) {
                      << " mod9 " << s.mod9 << " threads " << threads);
         FieldOptions options;
         options.threads = threads;
-        ForEachNarrowRound([&] {
+        ForEachRound([&] {
           const VerifyResult v = detail::VerifyWith(c.lo, hi, options, s);
           EXPECT_EQ(v.followed, expected);
           EXPECT_EQ(v.highest, detail::ToBig(highest));
