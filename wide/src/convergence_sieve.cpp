@@ -190,8 +190,8 @@ unsigned DefaultSieveBits(const U128& lo, const U128& count) {
   // 1.3% 2^28) for its build (2^28 and its lift: about 0.2 s on one thread
   // in a fresh process, 77 MB), and every N below 2^k is walked plainly.
   // So a range at or above 2^k takes it from 2^(k+6) N on (2^34 N near
-  // 2^40: a tenth less time than with 2^25), any other from 2^(k+10) N
-  // (1..2^32 took twice as long with 2^28 as with 2^22).
+  // 2^66: a tenth less time than with 2^25, near 2^40 as much), any other
+  // from 2^(k+10) N (1..2^32 took twice as long with 2^28 as with 2^22).
   const int width = static_cast<int>(BitWidth(count));
   const int above = std::min(width - 6, static_cast<int>(BitWidth(lo)) - 1);
   return static_cast<unsigned>(std::clamp(std::max(width - 10, above), 12, 28));
