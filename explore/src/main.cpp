@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
   }
   ExploreWindow window;
   window.show();
-  if (line.request) window.Show(*line.request);
+  // Opened bare, it shows its first view's example at once (the flight of
+  // 27) rather than an empty plot.
+  if (line.request) {
+    window.Show(*line.request);
+  } else {
+    window.Draw();
+  }
   return QApplication::exec();
 }
