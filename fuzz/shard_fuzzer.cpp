@@ -12,25 +12,16 @@
 #include <vector>
 
 #include "hailstone/shard.h"
+#include "line_check.h"
 
 namespace {
 
 using hailstone::shard::ShardResult;
+using hailstone::shard::WithCheck;
 
 void Fail(const char* what, std::string_view line) {
   std::fprintf(stderr, "shard: %s: %.*s\n", what, static_cast<int>(line.size()), line.data());
   std::abort();
-}
-
-std::string WithCheck(std::string_view body) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char c : body) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", crc ^ 0xFFFFFFFFu);
-  return std::string(body) + " check " + hex;
 }
 
 void Read(std::string_view line) {

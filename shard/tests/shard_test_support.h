@@ -5,30 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hailstone/shard.h"
+#include "line_check.h"
 
 namespace hailstone::shard {
 
 inline constexpr uint64_t kMax = UINT64_MAX;
 inline const U128 kTop = ~U128{0};  // 2^128 - 1
 inline const U128 k2to64 = U128{1} << 64;
-
-// Written out here from the definition, so the line format is checked
-// against CRC-32 itself and not against the code under test.
-inline std::string WithCheck(const std::string& body) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char c : body) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", crc ^ 0xFFFFFFFFu);
-  return body + " check " + hex;
-}
 
 inline wide::WideOptions OneThread() {
   wide::WideOptions options;
