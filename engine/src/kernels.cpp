@@ -7,14 +7,6 @@
 namespace hailstone::detail {
 namespace {
 
-#if HAILSTONE_HAVE_AVX2_KERNEL || HAILSTONE_HAVE_AVX512_KERNEL
-#define HAILSTONE_CPU_HAS(NEEDS)             \
-  +[] {                                      \
-    __builtin_cpu_init();                    \
-    return true NEEDS(HAILSTONE_NEED_CHECK); \
-  }
-#endif
-
 const KernelRow kKernels[] = {
     {Kernel::kPlain, "plain", &ScanPlain, "", nullptr, false},
     {Kernel::kScalar, "scalar", &ScanScalar, "", nullptr, false},

@@ -35,6 +35,12 @@
 #define HAILSTONE_NEED_TEXT(feature) " " #feature
 #define HAILSTONE_NEEDS_TEXT(NEEDS) (&(NEEDS(HAILSTONE_NEED_TEXT))[1])  // "avx2 bmi ..."
 #define HAILSTONE_NEED_CHECK(feature) &&__builtin_cpu_supports(#feature)
+// A table row's run-time check for a needs list (x86 with GCC or Clang).
+#define HAILSTONE_CPU_HAS(NEEDS)             \
+  +[] {                                      \
+    __builtin_cpu_init();                    \
+    return true NEEDS(HAILSTONE_NEED_CHECK); \
+  }
 
 namespace hailstone::detail {
 

@@ -97,21 +97,13 @@ template <bool kNearLimit>
   return {kept, slow, 0};
 }
 
-#if HAILSTONE_CHECK_AVX512
-#define HAILSTONE_CHECK_CPU_HAS(NEEDS)       \
-  +[] {                                      \
-    __builtin_cpu_init();                    \
-    return true NEEDS(HAILSTONE_NEED_CHECK); \
-  }
-#endif
-
 namespace {
 
 const NarrowRoundRow kNarrowRounds[] = {
     {"portable", "", nullptr, nullptr, nullptr, nullptr},
 #if HAILSTONE_CHECK_AVX512
     {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
-     HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512, &AddNarrowRunAvx512,
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), &NarrowRoundAvx512, &AddNarrowRunAvx512,
      &KeptOfRunAvx512},
 #endif
 };
@@ -126,57 +118,65 @@ const WideRoundRow kWideRounds[] = {
     {"portable", "", nullptr, &PortableWideRound},
 #if HAILSTONE_CHECK_AVX512
     {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
-     HAILSTONE_CHECK_CPU_HAS(HAILSTONE_AVX512_NEEDS), &WideRoundAvx512},
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), &WideRoundAvx512},
 #endif
 };
 
 std::atomic<const WideRoundRow*> forcedWideRound{nullptr};
 
-// The last row of a table that runs here.
+// What the narrow and the wide table share: which row runs here, which is
+// chosen, and a test's forcing of one.
+template <class Row>
+bool RowRuns(const Row& row) {
+  return row.runs == nullptr || row.runs();
+}
+
 template <class Row, size_t kSize>
 const Row* LastThatRuns(const Row (&rows)[kSize]) {
   const Row* last = &rows[0];
   for (const Row& row : rows) {
-    if (row.runs == nullptr || row.runs()) last = &row;
+    if (RowRuns(row)) last = &row;
   }
   return last;
+}
+
+template <class Row>
+const Row& ChosenOrForced(const Row* chosen, const std::atomic<const Row*>& forced) {
+  const Row* row = forced.load(std::memory_order_relaxed);
+  return row != nullptr ? *row : *chosen;
+}
+
+template <class Row>
+void ForceRow(std::atomic<const Row*>& forced, const Row* row) {
+  if (row != nullptr && !RowRuns(*row)) {
+    throw std::logic_error("this processor lacks the round's instructions");
+  }
+  forced.store(row, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 std::span<const NarrowRoundRow> NarrowRounds() { return kNarrowRounds; }
 
-bool NarrowRoundRuns(const NarrowRoundRow& row) { return row.runs == nullptr || row.runs(); }
+bool NarrowRoundRuns(const NarrowRoundRow& row) { return RowRuns(row); }
 
 const NarrowRoundRow& ChosenNarrowRound() {
   static const NarrowRoundRow* const chosen = LastThatRuns(kNarrowRounds);
-  const NarrowRoundRow* forced = forcedNarrowRound.load(std::memory_order_relaxed);
-  return forced != nullptr ? *forced : *chosen;
+  return ChosenOrForced(chosen, forcedNarrowRound);
 }
 
-void ForceNarrowRound(const NarrowRoundRow* row) {
-  if (row != nullptr && !NarrowRoundRuns(*row)) {
-    throw std::logic_error("this processor lacks the round's instructions");
-  }
-  forcedNarrowRound.store(row, std::memory_order_relaxed);
-}
+void ForceNarrowRound(const NarrowRoundRow* row) { ForceRow(forcedNarrowRound, row); }
 
 std::span<const WideRoundRow> WideRounds() { return kWideRounds; }
 
-bool WideRoundRuns(const WideRoundRow& row) { return row.runs == nullptr || row.runs(); }
+bool WideRoundRuns(const WideRoundRow& row) { return RowRuns(row); }
 
 const WideRoundRow& ChosenWideRound() {
   static const WideRoundRow* const chosen = LastThatRuns(kWideRounds);
-  const WideRoundRow* forced = forcedWideRound.load(std::memory_order_relaxed);
-  return forced != nullptr ? *forced : *chosen;
+  return ChosenOrForced(chosen, forcedWideRound);
 }
 
-void ForceWideRound(const WideRoundRow* row) {
-  if (row != nullptr && !WideRoundRuns(*row)) {
-    throw std::logic_error("this processor lacks the round's instructions");
-  }
-  forcedWideRound.store(row, std::memory_order_relaxed);
-}
+void ForceWideRound(const WideRoundRow* row) { ForceRow(forcedWideRound, row); }
 
 template RoundEnd WideRound<false>(const WideRoundArgs&);
 template RoundEnd WideRound<true>(const WideRoundArgs&);

@@ -30,17 +30,11 @@ const std::vector<uint64_t>& VectorStrides() {
 namespace {
 
 #if HAILSTONE_WIDE_LANES
-#define HAILSTONE_WIDE_CPU_HAS(NEEDS)        \
-  +[] {                                      \
-    __builtin_cpu_init();                    \
-    return true NEEDS(HAILSTONE_NEED_CHECK); \
-  }
-
 const std::array<LaneKernel, 2> kLaneKernels = {{
-    {"avx2", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX2_NEEDS),
-     HAILSTONE_WIDE_CPU_HAS(HAILSTONE_AVX2_NEEDS), kAvx2Lanes, &FollowVectorsAvx2},
+    {"avx2", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX2_NEEDS), HAILSTONE_CPU_HAS(HAILSTONE_AVX2_NEEDS),
+     kAvx2Lanes, &FollowVectorsAvx2},
     {"avx512", HAILSTONE_NEEDS_TEXT(HAILSTONE_AVX512_NEEDS),
-     HAILSTONE_WIDE_CPU_HAS(HAILSTONE_AVX512_NEEDS), kAvx512Lanes, &FollowVectorsAvx512},
+     HAILSTONE_CPU_HAS(HAILSTONE_AVX512_NEEDS), kAvx512Lanes, &FollowVectorsAvx512},
 }};
 #else
 const std::array<LaneKernel, 0> kLaneKernels{};

@@ -4,8 +4,6 @@
 
 #include <immintrin.h>
 
-#define HAILSTONE_CHECK_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
-
 namespace hailstone::wide::detail {
 namespace {
 

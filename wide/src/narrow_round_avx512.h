@@ -6,6 +6,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HAILSTONE_CHECK_AVX512 1
+// The check's vector files' functions, built for the avx512 row's needs.
+#define HAILSTONE_CHECK_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
 #else
 #define HAILSTONE_CHECK_AVX512 0
 #endif

@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-#define HAILSTONE_CHECK_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
-
 namespace hailstone::wide::detail {
 namespace {
 

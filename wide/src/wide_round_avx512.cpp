@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#define HAILSTONE_WIDE_AVX512_TARGET HAILSTONE_TARGET(HAILSTONE_AVX512_NEEDS)
-
 namespace hailstone::wide::detail {
 namespace {
 
@@ -23,8 +21,8 @@ constexpr __mmask8 kAll = 0xff;
 // low one (exact for xhi < 2^32). With p0 = xlo0 y, p1 = xlo1 y and
 // p2 = xhi y, each below 2^64, the product is p0 + 2^32 p1 + 2^64 p2: the
 // low word is p0 + 2^32 (p1 mod 2^32), carrying where it wraps below p0.
-HAILSTONE_WIDE_AVX512_TARGET inline void Multiply(__m512i xlo, __m512i xhi, __m512i y, __m512i& lo,
-                                                  __m512i& hi) {
+HAILSTONE_CHECK_AVX512_TARGET inline void Multiply(__m512i xlo, __m512i xhi, __m512i y, __m512i& lo,
+                                                   __m512i& hi) {
   const __m512i p0 = _mm512_maskz_mul_epu32(kAll, xlo, y);
   const __m512i p1 = _mm512_maskz_mul_epu32(kAll, _mm512_maskz_srli_epi64(kAll, xlo, 32), y);
   const __m512i p2 = _mm512_maskz_mul_epu32(kAll, xhi, y);
@@ -35,8 +33,8 @@ HAILSTONE_WIDE_AVX512_TARGET inline void Multiply(__m512i xlo, __m512i xhi, __m5
 }
 
 // x < y for 128-bit x and y in two words each.
-HAILSTONE_WIDE_AVX512_TARGET inline __mmask8 Below(__m512i xlo, __m512i xhi, __m512i ylo,
-                                                   __m512i yhi) {
+HAILSTONE_CHECK_AVX512_TARGET inline __mmask8 Below(__m512i xlo, __m512i xhi, __m512i ylo,
+                                                    __m512i yhi) {
   return _mm512_cmplt_epu64_mask(xhi, yhi) |
          _mm512_mask_cmplt_epu64_mask(_mm512_cmpeq_epu64_mask(xhi, yhi), xlo, ylo);
 }
@@ -67,7 +65,7 @@ std::vector<uint64_t> PackStrides(const std::vector<WalkStride>& strides) {
 
 }  // namespace
 
-HAILSTONE_WIDE_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
+HAILSTONE_CHECK_AVX512_TARGET RoundEnd WideRoundAvx512(const WideRoundArgs& r) {
   constexpr unsigned kK = kWalkStrideBits;
   constexpr uint64_t kMask = (uint64_t{1} << kK) - 1;
   // A plain walk has v < qv <= 2^100, so a = v >> K < 2^86: its high word
